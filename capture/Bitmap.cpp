@@ -1,0 +1,29 @@
+#include "Bitmap.h"
+
+namespace temirio {
+
+int BitsPerPixel(TPixelFormat format) {
+  switch (format) {
+    case TPixelFormat::pf1bit: return 1;
+    case TPixelFormat::pf4bit: return 4;
+    case TPixelFormat::pf8bit: return 8;
+    case TPixelFormat::pf16bit: return 16;
+    case TPixelFormat::pf24bit: return 24;
+    case TPixelFormat::pf32bit:
+    case TPixelFormat::pfDevice: return 32;
+  }
+  return 32;
+}
+
+int RowStride(int width, int bitsPerPixel) {
+  return static_cast<int>((static_cast<std::int64_t>(width) * bitsPerPixel + 31) / 32 * 4);
+}
+
+TBitmap::TBitmap(int width, int height, TPixelFormat format)
+    : width_(width < 0 ? 0 : width),
+      height_(height < 0 ? 0 : height),
+      format_(format),
+      stride_(RowStride(width_, BitsPerPixel(format))),
+      bits_(static_cast<std::size_t>(stride_) * height_) {}
+
+}  // namespace temirio

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace temirio {
+
+// pfDevice is the display's own format: 32-bit BGRX, as the X server delivers a grab.
+enum class TPixelFormat { pfDevice, pf1bit, pf4bit, pf8bit, pf16bit, pf24bit, pf32bit };
+
+int BitsPerPixel(TPixelFormat format);
+
+// One colour-table entry, in the order a BMP file stores it.
+struct TRGBQuad {
+  std::uint8_t blue = 0;
+  std::uint8_t green = 0;
+  std::uint8_t red = 0;
+  std::uint8_t reserved = 0;
+  friend bool operator==(const TRGBQuad&, const TRGBQuad&) = default;
+};
+
+// An image of W x H pixels in one pixel format. Rows are stored top row first, each padded to a
+// multiple of 4 bytes, so that a row is laid out exactly as a BMP row of the same format.
+class TBitmap {
+ public:
+  TBitmap() = default;
+  TBitmap(int width, int height, TPixelFormat format = TPixelFormat::pfDevice);
+
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  bool Empty() const { return width_ == 0 || height_ == 0; }
+  TPixelFormat PixelFormat() const { return format_; }
+  int BitCount() const { return BitsPerPixel(format_); }
+  int Stride() const { return stride_; }
+
+  // Converts the pixels in place to the given format; setting the format it already has
+  // changes nothing.
+  void SetPixelFormat(TPixelFormat format);
+
+  std::uint8_t* ScanLine(int y) { return bits_.data() + static_cast<std::size_t>(y) * stride_; }
+  const std::uint8_t* ScanLine(int y) const {
+    return bits_.data() + static_cast<std::size_t>(y) * stride_;
+  }
+  std::vector<std::uint8_t>& Bits() { return bits_; }
+  const std::vector<std::uint8_t>& Bits() const { return bits_; }
+
+  // 2, 16 or 256 entries at 1, 4 and 8 bits; empty otherwise.
+  const std::vector<TRGBQuad>& ColorTable() const { return colorTable_; }
+  void SetColorTable(std::vector<TRGBQuad> table) { colorTable_ = std::move(table); }
+
+ private:
+  int width_ = 0;
+  int height_ = 0;
+  TPixelFormat format_ = TPixelFormat::pfDevice;
+  int stride_ = 0;
+  std::vector<std::uint8_t> bits_;
+  std::vector<TRGBQuad> colorTable_;
+};
+
+// Bytes per row at the given width and depth: ((W x bits + 31) div 32) x 4.
+int RowStride(int width, int bitsPerPixel);
+
+}  // namespace temirio

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace temirio {
+
+// An INI file read and written with the semantics of the Windows profile functions: section and
+// key names match without regard to case, a read value loses its surrounding blanks and one pair
+// of enclosing quotation marks and is cut to 2047 characters, a write replaces the key's line or
+// adds it to its section (adding the section at the end when it is missing) and leaves every
+// other line as it was.
+//
+// The file keeps its own encoding: UTF-8, or CP932 when its bytes are not valid UTF-8 (a file
+// brought over from a Japanese Windows system). A new file is UTF-8.
+class TIniFile {
+ public:
+  // Reads the file; a missing file gives an empty one that Save() creates.
+  explicit TIniFile(QString fileName);
+
+  const QString& FileName() const { return fileName_; }
+
+  // nullopt when the section or the key is missing.
+  std::optional<QString> ReadString(const QString& section, const QString& key) const;
+  void WriteString(const QString& section, const QString& key, const QString& value);
+
+  // Replaces the file atomically (a temporary file in the same folder, flushed and renamed over
+  // the old one, keeping its permissions), so that a crash or a full disk leaves either the old
+  // or the new file whole. Throws "%s に書き込めません" with the file's name when refused.
+  void Save() const;
+
+ private:
+  QString fileName_;
+  QStringList lines_;
+  QString lineEnd_ = QStringLiteral("\n");
+  bool cp932_ = false;
+};
+
+// Reads an integer by the profile rules: "0x"/"0X" followed by digits, or "$", is hexadecimal;
+// anything else a signed decimal; an empty or malformed value gives nullopt.
+std::optional<std::int32_t> ParseProfileInteger(const QString& text);
+
+}  // namespace temirio

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "Bitmap.h"
+#include "CaptureSettings.h"
+
+#include <QString>
+#include <QWidget>
+#include <memory>
+
+namespace temirio {
+
+class IMessageBoxes;
+class IScreenGrabber;
+
+// The desktop services the main window works through; the program passes the real adapters,
+// tests pass fakes.
+struct TCaptMainServices {
+  IMessageBoxes& messages;
+  IScreenGrabber& screen;
+};
+
+// Grabs the whole screen (mode 1), the foreground window with its frame (2) or its client area
+// (3) into a new image in the display's own format; any other mode gives an empty image. With no
+// window in front, modes 2 and 3 take the whole screen: the desktop is what is in front then.
+std::unique_ptr<TBitmap> GrabImage(IScreenGrabber& screen, int mode);
+
+// The resident main window: never shown, it owns the settings, the hotkeys, the timers, the tray
+// icon and the capture sound, and runs every capture.
+class TCaptMain : public QWidget {
+  Q_OBJECT
+
+ public:
+  TCaptMain(TCaptMainServices services, QString settingsFileName, QWidget* parent = nullptr);
+  ~TCaptMain() override;
+
+  // Start-up: the settings, the counters, the tray icon.
+  void FormCreate();
+  // Closing: sound player, tray icon, settings file.
+  void FormCloseQuery();
+
+  void LoadSettings();
+  void SaveSettings();
+
+  // Runs one capture request: indexes 1 to 3 capture, 4 and 5 act on the timers.
+  void HookHotKey1HotKey(QObject* Sender, int Index);
+
+  const QString& SettingsFileName() const { return settingsFileName_; }
+
+  // The settings record, which the settings dialog edits directly.
+  TCaptureSettings CaptureSettings;
+
+  // Run-time state, never stored.
+  int CaptureCount = 0;
+  bool Paused = false;
+  bool SequenceRunning = false;
+  int ElapsedSeconds = 0;
+
+ private:
+  // The steps of a capture, in the order the handler takes them.
+  void ShowCapturingIcon();
+  void ShowRunningIcon();
+  void DelayKey();
+  void SequenceKey();
+  void SoundCapture();
+  void SaveCapture(const TBitmap& image, const QString& base);
+  void PrintCapture(const TBitmap& image);
+
+  TCaptMainServices services_;
+  QString settingsFileName_;
+};
+
+// The main window of the running program, through which the settings dialog reaches it.
+extern TCaptMain* CaptMain;
+
+}  // namespace temirio

@@ -1,0 +1,34 @@
+#include "ErrorDisplay.h"
+
+#include "Exception.h"
+#include "MessageBoxes.h"
+
+#include <exception>
+#include <new>
+
+namespace temirio {
+
+QString ErrorBoxText(const QString& message) {
+  const QByteArray bytes = message.toUtf8();
+  if (!bytes.isEmpty() && static_cast<unsigned char>(bytes.back()) > '.') return message + '.';
+  return message;
+}
+
+void ShowError(IMessageBoxes& boxes, const QString& message) {
+  boxes.Show(nullptr, ErrorBoxText(message), QString::fromLatin1(kApplicationTitle),
+             MessageButtons::Ok, MessageIcon::Error);
+}
+
+void RunGuarded(IMessageBoxes& boxes, const std::function<void()>& handler) {
+  try {
+    handler();
+  } catch (const Exception& error) {
+    ShowError(boxes, error.Message());
+  } catch (const std::bad_alloc&) {
+    ShowError(boxes, QStringLiteral("メモリが不足しています"));
+  } catch (const std::exception& error) {
+    ShowError(boxes, QString::fromLocal8Bit(error.what()));
+  }
+}
+
+}  // namespace temirio
