@@ -1,0 +1,17 @@
+#pragma once
+
+#include "FakeMessageBoxes.h"
+#include "FakeScreenGrabber.h"
+#include "main.h"
+
+namespace temirio {
+
+// Every desktop service of the main window as a fake, ready to hand to TCaptMain.
+struct FakeServices {
+  FakeMessageBoxes messages;
+  FakeScreenGrabber screen;
+
+  TCaptMainServices Services() { return {messages, screen}; }
+};
+
+}  // namespace temirio
