@@ -1,1 +1,89 @@
+#include "Exception.h"
+#include "FakeServices.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+namespace temirio {
+namespace {
+
+class SettingsFileTest : public ::testing::Test {
+ protected:
+  QString Path() const { return dir.filePath(QStringLiteral("temirio.ini")); }
+  QString Contents() const {
+    QFile file(Path());
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    return QString::fromUtf8(file.readAll());
+  }
+  void Write(const QByteArray& bytes) {
+    QFile file(Path());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+  }
+
+  QTemporaryDir dir;
+  FakeServices fakes;
+  TCaptMain main{fakes.Services(), Path()};
+};
+
+TEST_F(SettingsFileTest, AFirstStartWelcomesTheUserAndTheCloseWritesTheZeroValues) {
+  main.FormCreate();
+  ASSERT_EQ(fakes.messages.boxes.size(), 1u);
+  const FakeMessageBoxes::Box& box = fakes.messages.boxes[0];
+  EXPECT_EQ(box.text, QStringLiteral("ご利用有り難うございます。\r\n添付のテキスト類はお読み下さい。"));
+  EXPECT_EQ(box.caption, QStringLiteral("Temirio"));
+  EXPECT_EQ(box.icon, MessageIcon::None);
+  EXPECT_EQ(box.owner, nullptr);
+  EXPECT_EQ(main.CaptureSettings, TCaptureSettings{});
+
+  main.FormCloseQuery();
+  EXPECT_EQ(Contents(),
+            QStringLiteral("[HotKey]\nDeskCapt=\nActiveWindow=\nActiveClientWindow=\nDelay=\n"
+                           "Sequence=\n[Prop]\nSaveType=BMP\nSaveFileName=\nSavePath=\n"
+                           "WaveFile=\nDelayTime=0\nPrint=0\nICON=0\nColor=0\n"
+                           "[Operate]\nMouse=0\n"));
+}
+
+TEST_F(SettingsFileTest, AFolderOfTheSettingsFilesNameDoesNotCountAsTheFile) {
+  ASSERT_TRUE(QDir().mkdir(Path()));
+  main.CaptureSettings.Color = 3;
+  main.LoadSettings();
+  EXPECT_EQ(fakes.messages.boxes.size(), 1u);
+  EXPECT_EQ(main.CaptureSettings.Color, 3);  // every field keeps its value
+}
+
+TEST_F(SettingsFileTest, LoadingReadsTheFileWithoutMessages) {
+  Write("[Prop]\nSaveFileName=shot\nColor=7\n[Operate]\nMouse=0\n");
+  main.FormCreate();
+  EXPECT_TRUE(fakes.messages.boxes.empty());
+  EXPECT_EQ(main.CaptureSettings.SaveFileName, QStringLiteral("shot"));
+  EXPECT_EQ(main.CaptureSettings.Color, 7);
+  EXPECT_FALSE(main.CaptureSettings.Mouse);
+  EXPECT_TRUE(main.CaptureSettings.Print);
+}
+
+TEST_F(SettingsFileTest, SavingKeepsTheUsersOtherLines) {
+  Write("# my notes\n[Prop]\nColor=2\nMyKey=mine\n");
+  main.LoadSettings();
+  main.CaptureSettings.Color = 5;
+  main.SaveSettings();
+  const QString contents = Contents();
+  EXPECT_TRUE(contents.startsWith(QStringLiteral("# my notes\n[Prop]\nColor=5\nMyKey=mine\n")))
+      << contents.toStdString();
+}
+
+TEST_F(SettingsFileTest, ARefusedWriteRaisesItsErrorWithTheFullName) {
+  TCaptMain elsewhere(fakes.Services(), dir.filePath(QStringLiteral("gone/temirio.ini")));
+  try {
+    elsewhere.SaveSettings();
+    FAIL() << "no error";
+  } catch (const Exception& error) {
+    EXPECT_EQ(error.Message(),
+              dir.filePath(QStringLiteral("gone/temirio.ini")) + QStringLiteral(" に書き込めません"));
+  }
+}
+
+}  // namespace
+}  // namespace temirio
