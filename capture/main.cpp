@@ -2,16 +2,39 @@
 
 #include "BmpFile.h"
 #include "CaptureNumbering.h"
+#include "Desktop.h"
 #include "ErrorDisplay.h"
+#include "Exception.h"
 #include "IniFile.h"
 #include "MessageBoxes.h"
 #include "ScreenGrabber.h"
 
+#include <QApplication>
+#include <algorithm>
+#include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
+#include <QUrl>
 
 namespace temirio {
 
 TCaptMain* CaptMain = nullptr;
+
+namespace {
+
+const QString kRunningTip = QStringLiteral("Temirio(実行中)");
+const QString kPausedTip = QStringLiteral("Temirio(停止中)");
+constexpr int kOneSecond = 1000;
+
+// The settings dialog marks itself with this object name while it is open.
+bool SettingsDialogOpen() {
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (widget->objectName() == u"TCaptProp" && widget->isVisible()) return true;
+  }
+  return false;
+}
+
+}  // namespace
 
 std::unique_ptr<TBitmap> GrabImage(IScreenGrabber& screen, int mode) {
   std::optional<TRect> area;
@@ -30,9 +53,25 @@ std::unique_ptr<TBitmap> GrabImage(IScreenGrabber& screen, int mode) {
 TCaptMain::TCaptMain(TCaptMainServices services, QString settingsFileName, QWidget* parent)
     : QWidget(parent), services_(services), settingsFileName_(std::move(settingsFileName)) {
   setObjectName(QStringLiteral("CaptMain"));
+  const auto guarded = [this](void (TCaptMain::*handler)()) {
+    return [this, handler] { RunGuarded(services_.messages, [&] { (this->*handler)(); }); };
+  };
+  DelayTimer.OnTimer = guarded(&TCaptMain::DelayTimerTimer);
+  SequenceTimer.OnTimer = guarded(&TCaptMain::SequenceTimerTimer);
+  connect(PopupMenu1.addAction(QStringLiteral("設定")), &QAction::triggered, this,
+          guarded(&TCaptMain::N1Click));
+  connect(PopupMenu1.addAction(QStringLiteral("終了")), &QAction::triggered, this,
+          guarded(&TCaptMain::Exit1Click));
+  PopupMenu1.addSeparator();
+  connect(PopupMenu1.addAction(QStringLiteral("ヘルプ")), &QAction::triggered, this,
+          guarded(&TCaptMain::Help1Click));
+  services_.tray.OnButtonDown = [this](TTrayButton button) {
+    RunGuarded(services_.messages, [&] { TrayIconMessage(button); });
+  };
 }
 
 TCaptMain::~TCaptMain() {
+  services_.tray.OnButtonDown = nullptr;
   if (CaptMain == this) CaptMain = nullptr;
 }
 
@@ -40,10 +79,23 @@ void TCaptMain::FormCreate() {
   LoadSettings();
   CaptureCount = 0;
   Paused = false;
+  services_.tray.Add(TTrayPicture::Running, kRunningTip);
   ElapsedSeconds = 0;
 }
 
-void TCaptMain::FormCloseQuery() { SaveSettings(); }
+void TCaptMain::FormCloseQuery() {
+  services_.tray.Remove();
+  SaveSettings();
+}
+
+void TCaptMain::CloseProgram() {
+  if (closed_) return;
+  closed_ = true;
+  DelayTimer.SetInterval(0);
+  SequenceTimer.SetInterval(0);
+  RunGuarded(services_.messages, [this] { FormCloseQuery(); });
+  QCoreApplication::quit();
+}
 
 void TCaptMain::LoadSettings() {
   const QFileInfo info(settingsFileName_);
@@ -104,11 +156,106 @@ void TCaptMain::SaveCapture(const TBitmap& image, const QString& base) {
   }
 }
 
-// The steps that the tray icon, the timers, the capture sound and the printout supply.
-void TCaptMain::ShowCapturingIcon() {}
-void TCaptMain::ShowRunningIcon() {}
-void TCaptMain::DelayKey() {}
-void TCaptMain::SequenceKey() {}
+// The tip stays as it is: a capture while paused still reads "停止中".
+void TCaptMain::ShowCapturingIcon() {
+  services_.tray.Modify(TTrayPicture::Capturing, Paused ? kPausedTip : kRunningTip);
+}
+
+void TCaptMain::ShowRunningIcon() {
+  services_.tray.Modify(TTrayPicture::Running, Paused ? kPausedTip : kRunningTip);
+}
+
+// A second press while a delayed capture is pending changes nothing: the interval is already set.
+void TCaptMain::DelayKey() { DelayTimer.SetInterval(kOneSecond); }
+
+void TCaptMain::SequenceKey() {
+  SequenceRunning = !SequenceRunning;
+  if (SequenceRunning) {
+    SequenceTimer.SetInterval(kOneSecond);
+    ElapsedSeconds = 0;
+  } else {
+    SequenceTimer.SetInterval(0);
+  }
+}
+
+bool TCaptMain::CountUp() {
+  if (CaptureSettings.DelayTime <= 0) return false;
+  if (ElapsedSeconds < CaptureSettings.DelayTime) {
+    ++ElapsedSeconds;
+    return false;
+  }
+  return true;
+}
+
+void TCaptMain::DelayTimerTimer() {
+  if (!CountUp()) return;
+  ElapsedSeconds = 0;
+  DelayTimer.SetInterval(0);
+  HookHotKey1HotKey(&DelayTimer, 1);
+}
+
+// Continuous capture takes a whole-screen capture every DelayTime + 1 ticks, like the delay key,
+// and goes on after a capture that failed.
+void TCaptMain::SequenceTimerTimer() {
+  if (!CountUp()) return;
+  ElapsedSeconds = 0;
+  HookHotKey1HotKey(&SequenceTimer, 1);
+}
+
+void TCaptMain::TrayIconMessage(TTrayButton button) {
+  const QPoint cursor = services_.desktop.CursorPos();
+  // While the settings dialog is open, a click only brings the program forward.
+  if (SettingsDialogOpen()) {
+    services_.desktop.SetForegroundWindow(this);
+    return;
+  }
+  const bool pauses = (button == TTrayButton::Left) == CaptureSettings.Mouse;
+  if (pauses) {
+    TogglePause();
+  } else {
+    services_.desktop.Popup(PopupMenu1, cursor);
+  }
+}
+
+void TCaptMain::TogglePause() {
+  if (!Paused) {
+    SaveSettings();
+    UnregisterHotKeys();
+    Paused = true;
+    services_.tray.Modify(TTrayPicture::Paused, kPausedTip);
+  } else {
+    LoadSettings();
+    Paused = false;
+    services_.tray.Modify(TTrayPicture::Running, kRunningTip);
+  }
+}
+
+void TCaptMain::UnregisterHotKeys() {}
+
+// The settings dialog opens here.
+void TCaptMain::N1Click() {}
+
+void TCaptMain::Exit1Click() { CloseProgram(); }
+
+void TCaptMain::Help1Click() {
+  const QStringList candidates = HelpFileCandidates(QCoreApplication::applicationDirPath());
+  const QString& helpFile = candidates.front();
+  if (!QFileInfo::exists(helpFile)) {
+    throw Exception(QStringLiteral("ヘルプ ファイルが見つかりません: %1").arg(candidates.join(QStringLiteral("、"))));
+  }
+  QDesktopServices::openUrl(QUrl::fromLocalFile(helpFile));
+}
+
+QStringList HelpFileCandidates(const QString& executableDir) {
+  QStringList candidates{
+      QDir(executableDir).filePath(QStringLiteral("temirio.html")),
+      QDir::cleanPath(executableDir + QStringLiteral("/../share/temirio/temirio.html")),
+  };
+  std::stable_partition(candidates.begin(), candidates.end(),
+                        [](const QString& path) { return QFileInfo::exists(path); });
+  return candidates;
+}
+
 void TCaptMain::SoundCapture() {}
 void TCaptMain::PrintCapture(const TBitmap& /*image*/) {}
 

@@ -2,13 +2,17 @@
 
 #include "Bitmap.h"
 #include "CaptureSettings.h"
+#include "Timer.h"
+#include "TrayIcon.h"
 
+#include <QMenu>
 #include <QString>
 #include <QWidget>
 #include <memory>
 
 namespace temirio {
 
+class IDesktop;
 class IMessageBoxes;
 class IScreenGrabber;
 
@@ -17,6 +21,8 @@ class IScreenGrabber;
 struct TCaptMainServices {
   IMessageBoxes& messages;
   IScreenGrabber& screen;
+  ITrayIcon& tray;
+  IDesktop& desktop;
 };
 
 // Grabs the whole screen (mode 1), the foreground window with its frame (2) or its client area
@@ -37,12 +43,28 @@ class TCaptMain : public QWidget {
   void FormCreate();
   // Closing: sound player, tray icon, settings file.
   void FormCloseQuery();
+  // Ends the program: the closing steps, then the event loop. A close whose settings cannot be
+  // written shows why and ends all the same. Runs once, however often it is asked for.
+  void CloseProgram();
 
   void LoadSettings();
   void SaveSettings();
 
   // Runs one capture request: indexes 1 to 3 capture, 4 and 5 act on the timers.
   void HookHotKey1HotKey(QObject* Sender, int Index);
+
+  // The one-second ticks of delayed and continuous capture.
+  void DelayTimerTimer();
+  void SequenceTimerTimer();
+
+  // A press of a mouse button over the tray icon: pause and resume, or the menu.
+  void TrayIconMessage(TTrayButton button);
+  void TogglePause();
+
+  // The tray menu's commands.
+  void N1Click();
+  void Exit1Click();
+  void Help1Click();
 
   const QString& SettingsFileName() const { return settingsFileName_; }
 
@@ -55,6 +77,11 @@ class TCaptMain : public QWidget {
   bool SequenceRunning = false;
   int ElapsedSeconds = 0;
 
+  TTimer DelayTimer;
+  TTimer SequenceTimer;
+  // The tray menu: "設定", "終了", a separator, "ヘルプ".
+  QMenu PopupMenu1;
+
  private:
   // The steps of a capture, in the order the handler takes them.
   void ShowCapturingIcon();
@@ -65,9 +92,18 @@ class TCaptMain : public QWidget {
   void SaveCapture(const TBitmap& image, const QString& base);
   void PrintCapture(const TBitmap& image);
 
+  void UnregisterHotKeys();
+  // A count that has passed a lowered DelayTime counts as reached; a negative one acts as 0.
+  bool CountUp();
+
   TCaptMainServices services_;
   QString settingsFileName_;
+  bool closed_ = false;
 };
+
+// The help page shipped with the program: beside the executable, or under the install prefix.
+// Returns the places looked at, the first one that exists first when there is one.
+QStringList HelpFileCandidates(const QString& executableDir);
 
 // The main window of the running program, through which the settings dialog reaches it.
 extern TCaptMain* CaptMain;

@@ -1,25 +1,50 @@
-// The program body: one hidden resident main window.
+// The program body: refuses a second instance and runs the hidden resident main window.
 #include "ErrorDisplay.h"
+#include "QtDesktop.h"
 #include "QtMessageBoxes.h"
+#include "QtTrayIcon.h"
+#include "SingleInstance.h"
+#include "TerminationSignals.h"
 #include "XcbScreenGrabber.h"
 #include "main.h"
 
 #include <QApplication>
+#include <QSessionManager>
 
 using namespace temirio;
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
+  QtMessageBoxes messages;
+
+  const TSingleInstance instance(QStringLiteral("TCaptMain"));
+  if (!instance.First()) {
+    messages.Show(nullptr, QStringLiteral("Temirio"), QStringLiteral("Thanks"), MessageButtons::Ok,
+                  MessageIcon::None);
+    return 0;
+  }
+
   QApplication::setApplicationName(QString::fromLatin1(kApplicationTitle));
+  QApplication::setApplicationDisplayName(QString::fromLatin1(kApplicationTitle));
+  QApplication::setWindowIcon(QtTrayIcon::Picture(TTrayPicture::Running));
+  // The program lives in the tray: closing a dialog or a box must not end it.
   QApplication::setQuitOnLastWindowClosed(false);
 
-  QtMessageBoxes messages;
   XcbScreenGrabber screen;
-  TCaptMain mainWindow({messages, screen},
+  QtTrayIcon tray;
+  QtDesktop desktop;
+  TCaptMain mainWindow({messages, screen, tray, desktop},
                        SettingsFileName(QCoreApplication::applicationFilePath()));
   CaptMain = &mainWindow;
+
+  // Told to end (kill, Ctrl+C, a closed terminal, the end of the desktop session): the same
+  // closing steps as "終了", so the settings are kept.
+  const TTerminationSignals termination([&] { mainWindow.CloseProgram(); });
+  QObject::connect(&application, &QGuiApplication::commitDataRequest, &mainWindow,
+                   [&](QSessionManager&) { mainWindow.CloseProgram(); });
+
   RunGuarded(messages, [&] { mainWindow.FormCreate(); });
   const int status = QApplication::exec();
-  RunGuarded(messages, [&] { mainWindow.FormCloseQuery(); });
+  mainWindow.CloseProgram();
   return status;
 }

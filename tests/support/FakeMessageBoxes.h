@@ -3,6 +3,7 @@
 #include "MessageBoxes.h"
 
 #include <QString>
+#include <functional>
 #include <vector>
 
 namespace temirio {
@@ -21,6 +22,7 @@ class FakeMessageBoxes : public IMessageBoxes {
   MessageResult Show(QWidget* owner, const QString& text, const QString& caption,
                      MessageButtons buttons, MessageIcon icon) override {
     boxes.push_back({owner, text, caption, buttons, icon});
+    if (onShow) onShow();
     return answer;
   }
 
@@ -31,6 +33,8 @@ class FakeMessageBoxes : public IMessageBoxes {
   }
 
   std::vector<Box> boxes;
+  // Runs while a box is "open", for tests of what happens before and after it.
+  std::function<void()> onShow;
   MessageResult answer = MessageResult::Ok;
 };
 

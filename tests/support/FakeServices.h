@@ -2,6 +2,7 @@
 
 #include "FakeMessageBoxes.h"
 #include "FakeScreenGrabber.h"
+#include "FakeTrayIcon.h"
 #include "main.h"
 
 namespace temirio {
@@ -10,8 +11,10 @@ namespace temirio {
 struct FakeServices {
   FakeMessageBoxes messages;
   FakeScreenGrabber screen;
+  FakeTrayIcon tray;
+  FakeDesktop desktop;
 
-  TCaptMainServices Services() { return {messages, screen}; }
+  TCaptMainServices Services() { return {messages, screen, tray, desktop}; }
 };
 
 }  // namespace temirio

@@ -1,0 +1,150 @@
+#include "Exception.h"
+#include "FakeServices.h"
+
+#include <QDesktopServices>
+#include <QDialog>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace temirio {
+namespace {
+
+using Call = FakeTrayIcon::Call;
+
+class TrayAndPauseTest : public ::testing::Test {
+ protected:
+  QString Path() const { return dir.filePath(QStringLiteral("temirio.ini")); }
+  void Write(const QByteArray& bytes) {
+    QFile file(Path());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+  }
+  QByteArray Contents() const {
+    QFile file(Path());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  }
+
+  QTemporaryDir dir;
+  FakeServices fakes;
+  TCaptMain main{fakes.Services(), Path()};
+};
+
+TEST_F(TrayAndPauseTest, AFirstStartWelcomesBeforeTheIconAppears) {
+  std::size_t iconCallsDuringTheBox = 99;
+  fakes.messages.onShow = [&] { iconCallsDuringTheBox = fakes.tray.calls.size(); };
+  main.FormCreate();
+  ASSERT_EQ(fakes.messages.boxes.size(), 1u);
+  EXPECT_EQ(iconCallsDuringTheBox, 0u);
+  EXPECT_EQ(fakes.tray.calls,
+            (std::vector<Call>{{Call::Add, TTrayPicture::Running, QStringLiteral("Temirio(実行中)")}}));
+}
+
+TEST_F(TrayAndPauseTest, TheMouseSettingDecidesWhichButtonPausesAndWhichOpensTheMenu) {
+  for (const bool mouse : {true, false}) {
+    TCaptMain window(fakes.Services(), Path());
+    window.CaptureSettings.Mouse = mouse;
+    fakes.desktop.popups.clear();
+    fakes.tray.Press(mouse ? TTrayButton::Right : TTrayButton::Left);
+    ASSERT_EQ(fakes.desktop.popups.size(), 1u);
+    EXPECT_EQ(fakes.desktop.popups[0].first, &window.PopupMenu1);
+    EXPECT_EQ(fakes.desktop.popups[0].second, fakes.desktop.cursor);
+    EXPECT_FALSE(window.Paused);
+    fakes.tray.Press(mouse ? TTrayButton::Left : TTrayButton::Right);
+    EXPECT_TRUE(window.Paused) << mouse;
+  }
+}
+
+TEST_F(TrayAndPauseTest, PausingWritesTheFileAndResumingReadsItBack) {
+  main.CaptureSettings.Mouse = true;
+  main.CaptureSettings.SaveFileName = QStringLiteral("before");
+  main.TogglePause();
+  EXPECT_TRUE(main.Paused);
+  EXPECT_TRUE(Contents().contains("SaveFileName=before"));
+  EXPECT_EQ(fakes.tray.calls.back(),
+            (Call{Call::Modify, TTrayPicture::Paused, QStringLiteral("Temirio(停止中)")}));
+
+  main.CaptureSettings.SaveFileName = QStringLiteral("applied while paused");
+  main.TogglePause();
+  EXPECT_FALSE(main.Paused);
+  EXPECT_EQ(main.CaptureSettings.SaveFileName, QStringLiteral("before"));
+  EXPECT_EQ(fakes.tray.calls.back(),
+            (Call{Call::Modify, TTrayPicture::Running, QStringLiteral("Temirio(実行中)")}));
+}
+
+TEST_F(TrayAndPauseTest, APauseWhoseSaveFailsLeavesCaptureRunning) {
+  TCaptMain window(fakes.Services(), dir.filePath(QStringLiteral("gone/temirio.ini")));
+  window.CaptureSettings.Mouse = true;
+  fakes.tray.calls.clear();
+  fakes.tray.Press(TTrayButton::Left);
+  EXPECT_FALSE(window.Paused);
+  EXPECT_TRUE(fakes.tray.calls.empty());
+  ASSERT_EQ(fakes.messages.boxes.size(), 1u);
+  EXPECT_TRUE(fakes.messages.boxes[0].text.endsWith(QStringLiteral(" に書き込めません.")));
+}
+
+TEST_F(TrayAndPauseTest, WhileTheSettingsDialogIsOpenAClickOnlyBringsTheProgramForward) {
+  QDialog dialog;
+  dialog.setObjectName(QStringLiteral("TCaptProp"));
+  dialog.show();
+  main.CaptureSettings.Mouse = true;
+  fakes.tray.Press(TTrayButton::Left);
+  fakes.tray.Press(TTrayButton::Right);
+  EXPECT_FALSE(main.Paused);
+  EXPECT_TRUE(fakes.desktop.popups.empty());
+  EXPECT_EQ(fakes.desktop.raised, (std::vector<QWidget*>{&main, &main}));
+}
+
+TEST_F(TrayAndPauseTest, TheCapturingPictureShowsOnlyWithIconOnAndKeepsTheTip) {
+  main.CaptureSettings.SavePath = dir.path();
+  main.HookHotKey1HotKey(nullptr, 4);
+  EXPECT_TRUE(fakes.tray.calls.empty());
+
+  main.CaptureSettings.ICON = true;
+  main.Paused = true;
+  main.HookHotKey1HotKey(nullptr, 1);
+  const QString paused = QStringLiteral("Temirio(停止中)");
+  EXPECT_EQ(fakes.tray.calls, (std::vector<Call>{{Call::Modify, TTrayPicture::Capturing, paused},
+                                                 {Call::Modify, TTrayPicture::Running, paused}}));
+}
+
+TEST_F(TrayAndPauseTest, ClosingRemovesTheIconAndWritesTheFileAlsoWhilePaused) {
+  Write("[Prop]\nColor=2\n");
+  main.FormCreate();
+  main.CaptureSettings.Mouse = true;
+  main.TogglePause();
+  main.CaptureSettings.Color = 5;
+  main.Exit1Click();
+  EXPECT_EQ(fakes.tray.calls.back().kind, Call::Remove);
+  EXPECT_TRUE(Contents().contains("Color=5"));
+}
+
+TEST_F(TrayAndPauseTest, AFailedSaveAtTheCloseIsShownAndTheProgramEndsAllTheSame) {
+  TCaptMain window(fakes.Services(), dir.filePath(QStringLiteral("gone/temirio.ini")));
+  window.CloseProgram();
+  window.CloseProgram();  // a second request (a signal after the menu) changes nothing
+  ASSERT_EQ(fakes.messages.boxes.size(), 1u);
+  EXPECT_EQ(fakes.tray.calls, (std::vector<Call>{{Call::Remove, {}, {}}}));
+}
+
+TEST_F(TrayAndPauseTest, TheMenuOffersItsItemsInOrder) {
+  QStringList texts;
+  for (const QAction* action : main.PopupMenu1.actions()) {
+    texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+  }
+  EXPECT_EQ(texts, QStringList({"設定", "終了", "-", "ヘルプ"}));
+}
+
+TEST_F(TrayAndPauseTest, HelpOpensThePageShippedWithTheProgramOrSaysWhereItLooked) {
+  const QStringList candidates = HelpFileCandidates(dir.path());
+  EXPECT_EQ(candidates.front(), dir.filePath(QStringLiteral("temirio.html")));
+  QFile page(QDir(dir.path()).filePath(QStringLiteral("../share/temirio/temirio.html")));
+  QDir(dir.path()).mkpath(QStringLiteral("../share/temirio"));
+  ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+  page.close();
+  EXPECT_EQ(HelpFileCandidates(dir.path()).front(), QDir::cleanPath(page.fileName()));
+  page.remove();
+}
+
+}  // namespace
+}  // namespace temirio

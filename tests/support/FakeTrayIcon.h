@@ -1,0 +1,44 @@
+#pragma once
+
+#include "Desktop.h"
+#include "TrayIcon.h"
+
+#include <QMenu>
+#include <vector>
+
+namespace temirio {
+
+// Records what the notification area was asked to show.
+class FakeTrayIcon : public ITrayIcon {
+ public:
+  struct Call {
+    enum Kind { Add, Modify, Remove } kind;
+    TTrayPicture picture;
+    QString tip;
+    friend bool operator==(const Call&, const Call&) = default;
+  };
+  void Add(TTrayPicture picture, const QString& tip) override {
+    calls.push_back({Call::Add, picture, tip});
+  }
+  void Modify(TTrayPicture picture, const QString& tip) override {
+    calls.push_back({Call::Modify, picture, tip});
+  }
+  void Remove() override { calls.push_back({Call::Remove, {}, {}}); }
+  // A press of a button over the icon, as the desktop reports it.
+  void Press(TTrayButton button) { OnButtonDown(button); }
+
+  std::vector<Call> calls;
+};
+
+class FakeDesktop : public IDesktop {
+ public:
+  QPoint CursorPos() override { return cursor; }
+  void Popup(QMenu& menu, const QPoint& at) override { popups.push_back({&menu, at}); }
+  void SetForegroundWindow(QWidget* window) override { raised.push_back(window); }
+
+  QPoint cursor{100, 200};
+  std::vector<std::pair<QMenu*, QPoint>> popups;
+  std::vector<QWidget*> raised;
+};
+
+}  // namespace temirio
