@@ -1,0 +1,58 @@
+# Shell helpers for the end-to-end tests that drive Temirio on a virtual desktop with xdotool.
+# Source it from a test script running under tools/desktop.
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# wait_for SECONDS COMMAND...: retries COMMAND until it succeeds or the time is up.
+wait_for() {
+  local seconds=$1
+  shift
+  local deadline=$((SECONDS + seconds))
+  until "$@" >/dev/null 2>&1; do
+    [ $SECONDS -lt $deadline ] || return 1
+    sleep 0.1
+  done
+}
+
+# A copy of the program in a folder of its own, so that its settings file is that folder's.
+# Sets $app (the folder) and $exe.
+make_app_folder() {
+  app=$(mktemp -d)
+  cp "$TEMIRIO_BINARY" "$app/temirio"
+  cp "$(dirname "$TEMIRIO_BINARY")/temirio.html" "$app/" 2>/dev/null || true
+  exe=$app/temirio
+}
+
+# The visible top-level window with exactly this title.
+window_named() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1; }
+has_window_named() { [ -n "$(window_named "$1")" ]; }
+
+# Dismisses the box with this caption by pressing Return in it.
+dismiss_box() {
+  local window
+  wait_for 15 has_window_named "$1" || fail "no box \"$1\""
+  window=$(window_named "$1")
+  xdotool windowactivate --sync "$window" key Return
+  wait_for 10 bash -c "! xdotool search --onlyvisible --name '^$1\$' >/dev/null" \
+    || fail "box \"$1\" stays"
+}
+
+# The absolute centre "X Y" of our icon in the notification area, empty while none is embedded.
+tray_icon_centre() {
+  # The embedded icon is a window of ours inside the tray's panel.
+  local panel
+  panel=$(xwininfo -root -tree | grep -E '\("panel" "trayer"\)' | awk '{ print $1 }' | head -n 1)
+  [ -n "$panel" ] || return 0
+  xwininfo -tree -id "$panel" | grep -E '\("temirio" "Temirio"\)' | head -n 1 |
+    sed -E 's/.* ([0-9]+)x([0-9]+)\+-?[0-9]+\+-?[0-9]+ +\+(-?[0-9]+)\+(-?[0-9]+).*/\1 \2 \3 \4/' |
+    awk '{ print int($3 + $1 / 2), int($4 + $2 / 2) }'
+}
+icon_embedded() { [ -n "$(tray_icon_centre)" ]; }
+
+# Counts the pixels of a colour (ImageMagick name) in a 32x32 square around the icon's centre.
+icon_pixels() {
+  local x y
+  read -r x y < <(tray_icon_centre)
+  import -window root -crop "32x32+$((x - 16))+$((y - 16))" +repage txt:- 2>/dev/null |
+    grep -ci "$1" || true
+}
