@@ -2,6 +2,7 @@
 
 #include "BmpFile.h"
 #include "CaptureNumbering.h"
+#include "CapturePrinting.h"
 #include "ErrorDisplay.h"
 #include "IniFile.h"
 #include "MessageBoxes.h"
@@ -104,12 +105,15 @@ void TCaptMain::SaveCapture(const TBitmap& image, const QString& base) {
   }
 }
 
+void TCaptMain::PrintCapture(const TBitmap& image) {
+  PrintBitmap(services_.printer, image, PrintJobTitle(CaptureSettings.SaveFileName, CaptureCount));
+}
+
 // The steps that the tray icon, the timers, the capture sound and the printout supply.
 void TCaptMain::ShowCapturingIcon() {}
 void TCaptMain::ShowRunningIcon() {}
 void TCaptMain::DelayKey() {}
 void TCaptMain::SequenceKey() {}
 void TCaptMain::SoundCapture() {}
-void TCaptMain::PrintCapture(const TBitmap& /*image*/) {}
 
 }  // namespace temirio

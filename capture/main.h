@@ -10,6 +10,7 @@
 namespace temirio {
 
 class IMessageBoxes;
+class IPrinter;
 class IScreenGrabber;
 
 // The desktop services the main window works through; the program passes the real adapters,
@@ -17,6 +18,7 @@ class IScreenGrabber;
 struct TCaptMainServices {
   IMessageBoxes& messages;
   IScreenGrabber& screen;
+  IPrinter& printer;
 };
 
 // Grabs the whole screen (mode 1), the foreground window with its frame (2) or its client area

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FakeMessageBoxes.h"
+#include "FakePrinter.h"
 #include "FakeScreenGrabber.h"
 #include "main.h"
 
@@ -10,8 +11,9 @@ namespace temirio {
 struct FakeServices {
   FakeMessageBoxes messages;
   FakeScreenGrabber screen;
+  FakePrinter printer;
 
-  TCaptMainServices Services() { return {messages, screen}; }
+  TCaptMainServices Services() { return {messages, screen, printer}; }
 };
 
 }  // namespace temirio
