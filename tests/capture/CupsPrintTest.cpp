@@ -37,9 +37,9 @@ class PatternScreen : public IScreenGrabber {
       for (int x = 0; x < into.Width(); ++x) {
         std::uint8_t* pixel = into.ScanLine(y) + 4 * x;
         const bool marker = x < kMarker && y < kMarker;
-        pixel[0] = 0;                                       // blue
-        pixel[1] = marker ? 255 : 0;                        // green
-        pixel[2] = 255;                                     // red
+        pixel[0] = 0;  // blue
+        pixel[1] = marker ? 255 : 0;  // green
+        pixel[2] = 255;  // red
         pixel[3] = 0;
       }
     }

@@ -104,8 +104,8 @@ QString PrivateCups::Run(const QString& program, const QStringList& arguments) c
 
 QString PrivateCups::AddPdfQueue(const QString& name) {
   const QString added = Run(QStringLiteral("lpadmin"),
-                            {QStringLiteral("-p"), name, QStringLiteral("-E"),
-                             QStringLiteral("-v"), QStringLiteral("cups-pdf:/"), QStringLiteral("-m"),
+                            {QStringLiteral("-p"), name, QStringLiteral("-E"), QStringLiteral("-v"),
+                             QStringLiteral("cups-pdf:/"), QStringLiteral("-m"),
                              QStringLiteral("lsb/usr/cups-pdf/CUPS-PDF_opt.ppd")});
   if (!added.isEmpty()) return added;
   return Run(QStringLiteral("lpadmin"), {QStringLiteral("-d"), name});
@@ -128,10 +128,9 @@ std::vector<PrivateCups::Job> PrivateCups::CompletedJobs(const QString& queue) c
                       QStringLiteral("/printers/") + queue;
   const passwd* user = getpwuid(geteuid());
   QProcess process;
-  process.start(QStringLiteral("ipptool"),
-                {QStringLiteral("-tv"), QStringLiteral("-d"),
-                 QStringLiteral("user=") + QString::fromLocal8Bit(user ? user->pw_name : "root"), uri,
-                 request});
+  const QString userName = QString::fromLocal8Bit(user ? user->pw_name : "root");
+  process.start(QStringLiteral("ipptool"), {QStringLiteral("-tv"), QStringLiteral("-d"),
+                                            QStringLiteral("user=") + userName, uri, request});
   process.waitForFinished(60000);
   std::vector<Job> jobs;
   Job job;
