@@ -6,7 +6,6 @@
 #include "FakeServices.h"
 #include "main.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
