@@ -3,6 +3,7 @@
 #include "BmpFile.h"
 #include "CaptureNumbering.h"
 #include "Desktop.h"
+#include "CapturePrinting.h"
 #include "ErrorDisplay.h"
 #include "Exception.h"
 #include "IniFile.h"
@@ -256,7 +257,10 @@ QStringList HelpFileCandidates(const QString& executableDir) {
   return candidates;
 }
 
+void TCaptMain::PrintCapture(const TBitmap& image) {
+  PrintBitmap(services_.printer, image, PrintJobTitle(CaptureSettings.SaveFileName, CaptureCount));
+}
+
 void TCaptMain::SoundCapture() {}
-void TCaptMain::PrintCapture(const TBitmap& /*image*/) {}
 
 }  // namespace temirio

@@ -14,6 +14,7 @@ namespace temirio {
 
 class IDesktop;
 class IMessageBoxes;
+class IPrinter;
 class IScreenGrabber;
 
 // The desktop services the main window works through; the program passes the real adapters,
@@ -23,6 +24,7 @@ struct TCaptMainServices {
   IScreenGrabber& screen;
   ITrayIcon& tray;
   IDesktop& desktop;
+  IPrinter& printer;
 };
 
 // Grabs the whole screen (mode 1), the foreground window with its frame (2) or its client area

@@ -5,6 +5,7 @@
 #include "QtTrayIcon.h"
 #include "SingleInstance.h"
 #include "TerminationSignals.h"
+#include "QtPrinter.h"
 #include "XcbScreenGrabber.h"
 #include "main.h"
 
@@ -33,7 +34,8 @@ int main(int argc, char** argv) {
   XcbScreenGrabber screen;
   QtTrayIcon tray;
   QtDesktop desktop;
-  TCaptMain mainWindow({messages, screen, tray, desktop},
+  QtPrinter printer;
+  TCaptMain mainWindow({messages, screen, tray, desktop, printer},
                        SettingsFileName(QCoreApplication::applicationFilePath()));
   CaptMain = &mainWindow;
 

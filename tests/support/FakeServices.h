@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FakeMessageBoxes.h"
+#include "FakePrinter.h"
 #include "FakeScreenGrabber.h"
 #include "FakeTrayIcon.h"
 #include "main.h"
@@ -13,8 +14,9 @@ struct FakeServices {
   FakeScreenGrabber screen;
   FakeTrayIcon tray;
   FakeDesktop desktop;
+  FakePrinter printer;
 
-  TCaptMainServices Services() { return {messages, screen, tray, desktop}; }
+  TCaptMainServices Services() { return {messages, screen, tray, desktop, printer}; }
 };
 
 }  // namespace temirio

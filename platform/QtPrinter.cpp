@@ -1,0 +1,67 @@
+#include "QtPrinter.h"
+
+#include <QImage>
+#include <QPageLayout>
+#include <QPrinter>
+#include <QPrinterInfo>
+
+namespace temirio {
+
+QtPrinter::QtPrinter() = default;
+
+QtPrinter::~QtPrinter() { EndDoc(); }
+
+QPrinter& QtPrinter::Device() {
+  // The printer's own resolution, so that a pixel is a whole number of the printer's dots.
+  if (!printer_) printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+  return *printer_;
+}
+
+bool QtPrinter::SelectPrinter() {
+  QPrinter& printer = Device();
+  if (printer.outputFormat() == QPrinter::NativeFormat && !printer.printerName().isEmpty()) {
+    return true;
+  }
+  // Made while there was no printer, QPrinter writes PDF files; asking for the native format
+  // again takes the system's default printer, if there is one now.
+  if (QPrinterInfo::defaultPrinter().isNull()) return false;
+  printer.setOutputFormat(QPrinter::NativeFormat);
+  return printer.outputFormat() == QPrinter::NativeFormat && !printer.printerName().isEmpty();
+}
+
+bool QtPrinter::Printing() const { return painter_.has_value(); }
+
+void QtPrinter::SetLandscape() { Device().setPageOrientation(QPageLayout::Landscape); }
+
+void QtPrinter::SetTitle(const QString& title) { Device().setDocName(title); }
+
+TPrinterCaps QtPrinter::Caps() {
+  const QPrinter& printer = Device();
+  return {printer.logicalDpiX(), printer.logicalDpiY(), printer.widthMM(), printer.heightMM()};
+}
+
+bool QtPrinter::BeginDoc() {
+  painter_.emplace();
+  // A printer that went away since it was chosen, or a queue the print system refuses.
+  if (!painter_->begin(&Device())) {
+    painter_.reset();
+    return false;
+  }
+  return true;
+}
+
+void QtPrinter::StretchDraw(const TPrintRect& rect, const QImage& image) {
+  if (!painter_ || image.isNull()) return;
+  // No smoothing: every image pixel becomes a solid block of dots.
+  painter_->setRenderHint(QPainter::SmoothPixmapTransform, false);
+  painter_->drawImage(QRect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top),
+                      image);
+}
+
+void QtPrinter::EndDoc() {
+  if (!painter_) return;
+  painter_->end();
+  painter_.reset();
+}
+
+}  // namespace temirio
