@@ -4,6 +4,7 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QStorageInfo>
+#include <algorithm>
 #include <optional>
 
 namespace temirio {

@@ -124,11 +124,15 @@ TEST_F(FolderDialogTest, StartsOnAnExistingFolderAndConfirmingTheComputerKeepsFo
   EXPECT_EQ(dialog_.Folder, folder);
 }
 
-TEST_F(FolderDialogTest, ConfirmingTheComputerAtOnceKeepsAnEmptyFolder) {
-  const bool confirmed =
-      ExecuteWith(dialog_, [](TFolderBrowser& browser) { Press(browser, QDialogButtonBox::Ok); });
-  EXPECT_TRUE(confirmed);
-  EXPECT_TRUE(dialog_.Folder.isEmpty());
+TEST_F(FolderDialogTest, ConfirmingTheComputerAtOnceKeepsFolder) {
+  for (const QString& folder : {QString(), QStringLiteral("/no/such/folder")}) {
+    SCOPED_TRACE(folder.toStdString());
+    dialog_.Folder = folder;
+    const bool confirmed =
+        ExecuteWith(dialog_, [](TFolderBrowser& browser) { Press(browser, QDialogButtonBox::Ok); });
+    EXPECT_TRUE(confirmed);
+    EXPECT_EQ(dialog_.Folder, folder);
+  }
 }
 
 }  // namespace
