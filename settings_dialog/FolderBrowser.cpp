@@ -49,7 +49,7 @@ bool TFolderBrowser::SelectFolder(const QString& path) {
   if (!folder.isValid()) return false;
   for (QModelIndex above = folder.parent(); above.isValid(); above = above.parent()) tree_->expand(above);
   tree_->setCurrentIndex(folder);
-  tree_->scrollTo(folder);
+  tree_->scrollTo(folder, QAbstractItemView::PositionAtCenter);
   return true;
 }
 
