@@ -6,6 +6,7 @@
 #include "IniFile.h"
 #include "MessageBoxes.h"
 #include "ScreenGrabber.h"
+#include "WavePlayer.h"
 
 #include <QFileInfo>
 
@@ -37,13 +38,20 @@ TCaptMain::~TCaptMain() {
 }
 
 void TCaptMain::FormCreate() {
+  SoundPlayer = new TWavePlayer(services_.audio, this);
   LoadSettings();
   CaptureCount = 0;
   Paused = false;
   ElapsedSeconds = 0;
 }
 
-void TCaptMain::FormCloseQuery() { SaveSettings(); }
+void TCaptMain::FormCloseQuery() {
+  if (SoundPlayer) {
+    SoundPlayer->CloseAndFree();
+    SoundPlayer = nullptr;
+  }
+  SaveSettings();
+}
 
 void TCaptMain::LoadSettings() {
   const QFileInfo info(settingsFileName_);
@@ -95,6 +103,19 @@ void TCaptMain::HookHotKey1HotKey(QObject* /*Sender*/, int Index) {
   if (settings.ICON) ShowRunningIcon();
 }
 
+// Starts the capture sound in the background. A file that is missing (or a folder) means no
+// sound, silently; one that cannot be played throws, and the capture ends there. After a close
+// query that did not close the window, the player is gone and captures go on without sound.
+void TCaptMain::SoundCapture() {
+  const QString& waveFile = CaptureSettings.WaveFile;
+  if (!SoundPlayer || waveFile.isEmpty()) return;
+  const QFileInfo info(waveFile);
+  if (!info.exists() || info.isDir()) return;
+  SoundPlayer->SetWaveFile(waveFile);
+  SoundPlayer->OpenWave();
+  SoundPlayer->PlayWave();
+}
+
 void TCaptMain::SaveCapture(const TBitmap& image, const QString& base) {
   const QString number = QString::number(CaptureCount);
   if (CaptureSettings.SaveType == TSaveType::BMP) {
@@ -104,12 +125,11 @@ void TCaptMain::SaveCapture(const TBitmap& image, const QString& base) {
   }
 }
 
-// The steps that the tray icon, the timers, the capture sound and the printout supply.
+// The steps that the tray icon, the timers and the printout supply.
 void TCaptMain::ShowCapturingIcon() {}
 void TCaptMain::ShowRunningIcon() {}
 void TCaptMain::DelayKey() {}
 void TCaptMain::SequenceKey() {}
-void TCaptMain::SoundCapture() {}
 void TCaptMain::PrintCapture(const TBitmap& /*image*/) {}
 
 }  // namespace temirio

@@ -9,14 +9,17 @@
 
 namespace temirio {
 
+class IAudioOutput;
 class IMessageBoxes;
 class IScreenGrabber;
+class TWavePlayer;
 
 // The desktop services the main window works through; the program passes the real adapters,
 // tests pass fakes.
 struct TCaptMainServices {
   IMessageBoxes& messages;
   IScreenGrabber& screen;
+  IAudioOutput& audio;
 };
 
 // Grabs the whole screen (mode 1), the foreground window with its frame (2) or its client area
@@ -54,6 +57,8 @@ class TCaptMain : public QWidget {
   bool Paused = false;
   bool SequenceRunning = false;
   int ElapsedSeconds = 0;
+  // The capture sound; made in FormCreate, gone after FormCloseQuery.
+  TWavePlayer* SoundPlayer = nullptr;
 
  private:
   // The steps of a capture, in the order the handler takes them.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FakeAudioOutput.h"
 #include "FakeMessageBoxes.h"
 #include "FakeScreenGrabber.h"
 #include "main.h"
@@ -10,8 +11,11 @@ namespace temirio {
 struct FakeServices {
   FakeMessageBoxes messages;
   FakeScreenGrabber screen;
+  FakeAudioOutput fakeAudio;
+  // Point it at a real back end (SDL's disk driver) to hear what a test plays.
+  IAudioOutput* audio = &fakeAudio;
 
-  TCaptMainServices Services() { return {messages, screen}; }
+  TCaptMainServices Services() { return {messages, screen, *audio}; }
 };
 
 }  // namespace temirio
