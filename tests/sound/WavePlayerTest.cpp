@@ -1,5 +1,6 @@
 #include "DiskAudio.h"
 #include "FakeAudioOutput.h"
+#include "QStringPrinter.h"
 #include "SdlAudioOutput.h"
 #include "WavePlayer.h"
 
@@ -11,7 +12,8 @@
 namespace temirio {
 namespace {
 
-constexpr int kFrames = 12000;  // a quarter of a second
+constexpr int kFrames = 24000;  // half a second
+constexpr int kLongFrames = 32000;  // near the most a 16-bit counting wave can hold
 
 // Players on SDL's disk driver, each sound written to a file in a temporary folder.
 class WavePlayerTest : public ::testing::Test {
@@ -75,7 +77,7 @@ TEST_F(WavePlayerTest, StopCutsTheSoundOff) {
   player.StopWave();
   EXPECT_EQ(player.State(), TWavePlayerState::Open);
   EXPECT_EQ(player.NotifyValue(), TMPNotifyValues::nvAborted);
-  QThread::msleep(300);  // longer than what was left of the sound
+  QThread::msleep(600);  // longer than what was left of the sound
   player.CloseWave();
 
   const std::vector<TSoundRun> runs = SoundRuns(diskFile);
@@ -135,7 +137,7 @@ TEST_F(WavePlayerTest, AFileThatIsNotAWaveGivesTheLibraryTextAndClosesThePlayer)
 
 TEST_F(WavePlayerTest, TwoPlayersPlayIndependently) {
   const QString longWave = folder.filePath("long.wav");
-  WriteCountingWave(longWave, 2 * kFrames);
+  WriteCountingWave(longWave, kLongFrames);
   const QString mainFile = folder.filePath("main.raw");
   const QString dialogFile = folder.filePath("dialog.raw");
   TWavePlayer dialog(output, nullptr);
@@ -151,7 +153,7 @@ TEST_F(WavePlayerTest, TwoPlayersPlayIndependently) {
   ASSERT_TRUE(WaitFor([&] { return Ended(player); }));
   player.CloseWave();
 
-  EXPECT_EQ(SoundRuns(mainFile), (std::vector<TSoundRun>{{1, 2 * kFrames}}));
+  EXPECT_EQ(SoundRuns(mainFile), (std::vector<TSoundRun>{{1, kLongFrames}}));
   const std::vector<TSoundRun> preview = SoundRuns(dialogFile);
   ASSERT_EQ(preview.size(), 1u);
   EXPECT_LT(preview[0].last, kFrames);
