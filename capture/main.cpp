@@ -2,20 +2,21 @@
 
 #include "BmpFile.h"
 #include "CaptureNumbering.h"
-#include "Desktop.h"
 #include "CapturePrinting.h"
+#include "Desktop.h"
 #include "ErrorDisplay.h"
 #include "Exception.h"
 #include "IniFile.h"
 #include "MessageBoxes.h"
 #include "ScreenGrabber.h"
+#include "WavePlayer.h"
 
 #include <QApplication>
-#include <algorithm>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QUrl>
+#include <algorithm>
 
 namespace temirio {
 
@@ -77,6 +78,7 @@ TCaptMain::~TCaptMain() {
 }
 
 void TCaptMain::FormCreate() {
+  SoundPlayer = new TWavePlayer(services_.audio, this);
   LoadSettings();
   CaptureCount = 0;
   Paused = false;
@@ -85,6 +87,10 @@ void TCaptMain::FormCreate() {
 }
 
 void TCaptMain::FormCloseQuery() {
+  if (SoundPlayer) {
+    SoundPlayer->CloseAndFree();
+    SoundPlayer = nullptr;
+  }
   services_.tray.Remove();
   SaveSettings();
 }
@@ -146,6 +152,19 @@ void TCaptMain::HookHotKey1HotKey(QObject* /*Sender*/, int Index) {
     if (settings.Print) PrintCapture(*image);
   }
   if (settings.ICON) ShowRunningIcon();
+}
+
+// Starts the capture sound in the background. A file that is missing (or a folder) means no
+// sound, silently; one that cannot be played throws, and the capture ends there. After a close
+// query that did not close the window, the player is gone and captures go on without sound.
+void TCaptMain::SoundCapture() {
+  const QString& waveFile = CaptureSettings.WaveFile;
+  if (!SoundPlayer || waveFile.isEmpty()) return;
+  const QFileInfo info(waveFile);
+  if (!info.exists() || info.isDir()) return;
+  SoundPlayer->SetWaveFile(waveFile);
+  SoundPlayer->OpenWave();
+  SoundPlayer->PlayWave();
 }
 
 void TCaptMain::SaveCapture(const TBitmap& image, const QString& base) {
@@ -261,6 +280,5 @@ void TCaptMain::PrintCapture(const TBitmap& image) {
   PrintBitmap(services_.printer, image, PrintJobTitle(CaptureSettings.SaveFileName, CaptureCount));
 }
 
-void TCaptMain::SoundCapture() {}
 
 }  // namespace temirio

@@ -13,9 +13,11 @@
 namespace temirio {
 
 class IDesktop;
+class IAudioOutput;
 class IMessageBoxes;
 class IPrinter;
 class IScreenGrabber;
+class TWavePlayer;
 
 // The desktop services the main window works through; the program passes the real adapters,
 // tests pass fakes.
@@ -25,6 +27,7 @@ struct TCaptMainServices {
   ITrayIcon& tray;
   IDesktop& desktop;
   IPrinter& printer;
+  IAudioOutput& audio;
 };
 
 // Grabs the whole screen (mode 1), the foreground window with its frame (2) or its client area
@@ -78,6 +81,8 @@ class TCaptMain : public QWidget {
   bool Paused = false;
   bool SequenceRunning = false;
   int ElapsedSeconds = 0;
+  // The capture sound; made in FormCreate, gone after FormCloseQuery.
+  TWavePlayer* SoundPlayer = nullptr;
 
   TTimer DelayTimer;
   TTimer SequenceTimer;

@@ -6,6 +6,7 @@
 #include "SingleInstance.h"
 #include "TerminationSignals.h"
 #include "QtPrinter.h"
+#include "SdlAudioOutput.h"
 #include "XcbScreenGrabber.h"
 #include "main.h"
 
@@ -35,7 +36,8 @@ int main(int argc, char** argv) {
   QtTrayIcon tray;
   QtDesktop desktop;
   QtPrinter printer;
-  TCaptMain mainWindow({messages, screen, tray, desktop, printer},
+  SdlAudioOutput audio;
+  TCaptMain mainWindow({messages, screen, tray, desktop, printer, audio},
                        SettingsFileName(QCoreApplication::applicationFilePath()));
   CaptMain = &mainWindow;
 

@@ -2,6 +2,7 @@
 // produces, rendered back to pixels.
 #include "Bitmap.h"
 #include "ErrorDisplay.h"
+#include "FakeAudioOutput.h"
 #include "FakeMessageBoxes.h"
 #include "FakeTrayIcon.h"
 #include "PrintLayout.h"
@@ -91,7 +92,8 @@ TEST(CupsPrintTest, PrintsEachCaptureOnALandscapePageOfTheDefaultPrinter) {
   QtPrinter printer;
   FakeTrayIcon tray;
   FakeDesktop desktop;
-  TCaptMain window({messages, screen, tray, desktop, printer},
+  FakeAudioOutput audio;
+  TCaptMain window({messages, screen, tray, desktop, printer, audio},
                    folder.filePath(QStringLiteral("t.ini")));
   const QString stem = QStringLiteral("cupsprint%1_").arg(getpid());
   window.CaptureSettings.SavePath = folder.path();

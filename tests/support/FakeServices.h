@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FakeAudioOutput.h"
 #include "FakeMessageBoxes.h"
 #include "FakePrinter.h"
 #include "FakeScreenGrabber.h"
@@ -15,8 +16,11 @@ struct FakeServices {
   FakeTrayIcon tray;
   FakeDesktop desktop;
   FakePrinter printer;
+  FakeAudioOutput fakeAudio;
+  // Point it at a real back end (SDL's disk driver) to hear what a test plays.
+  IAudioOutput* audio = &fakeAudio;
 
-  TCaptMainServices Services() { return {messages, screen, tray, desktop, printer}; }
+  TCaptMainServices Services() { return {messages, screen, tray, desktop, printer, *audio}; }
 };
 
 }  // namespace temirio

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QString>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace temirio {
+
+// How a wave's samples are laid out, in the audio back end's own codes. Waves of equal format
+// can sound one after another on the same output device.
+struct TWaveFormat {
+  int frequency = 0;           // frames per second
+  std::uint16_t encoding = 0;  // sample type, size and byte order
+  int channels = 0;
+  friend bool operator==(const TWaveFormat&, const TWaveFormat&) = default;
+};
+
+using TSamples = std::vector<std::uint8_t>;
+
+// A wave file read into memory.
+struct TWave {
+  TWaveFormat format;
+  std::shared_ptr<const TSamples> samples;
+};
+
+// One open output device of a fixed format; destroying it closes the device. It sounds one
+// sound at a time.
+class IAudioDevice {
+ public:
+  // Once the destructor has returned, no `ended` of a Play runs any more.
+  virtual ~IAudioDevice() = default;
+
+  virtual const TWaveFormat& Format() const = 0;
+  // Starts sounding `samples` from byte `from` to their end in the background and returns at
+  // once; whatever was sounding is cut off. `ended` runs once, on the back end's own thread,
+  // when the last sample has gone to the device, unless Stop or another Play comes first.
+  virtual void Play(std::shared_ptr<const TSamples> samples, std::size_t from,
+                    std::function<void()> ended) = 0;
+  // Silences the device at once and returns the byte position the sound had reached (its size
+  // when it had ended). The device stays open for the next Play.
+  virtual std::size_t Stop() = 0;
+};
+
+// The audio back end.
+class IAudioOutput {
+ public:
+  virtual ~IAudioOutput() = default;
+  // Reads and checks a wave file. Throws Exception with the back end's text, which may be empty.
+  virtual TWave LoadWave(const QString& fileName) = 0;
+  // Opens an output device for sounds of `format`, ready to play when it returns. Throws
+  // Exception with the back end's text, which may be empty.
+  virtual std::unique_ptr<IAudioDevice> OpenDevice(const TWaveFormat& format) = 0;
+};
+
+}  // namespace temirio

@@ -1,0 +1,141 @@
+#include "SdlAudioOutput.h"
+
+#include "Exception.h"
+
+#include <QFile>
+#include <SDL.h>
+#include <algorithm>
+#include <cstring>
+
+namespace temirio {
+namespace {
+
+QString SdlErrorText() { return QString::fromUtf8(SDL_GetError()); }
+
+// One reference to SDL's audio subsystem, which SDL counts: every open device holds one, so
+// that two players can be open at once and the subsystem goes when the last device closes.
+class SdlAudioSubsystem {
+ public:
+  SdlAudioSubsystem() {
+    // A resident program must keep dying on SIGINT and SIGTERM; SDL would turn them into events
+    // that nobody reads.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_ClearError();
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) throw Exception(SdlErrorText());
+  }
+  ~SdlAudioSubsystem() { SDL_QuitSubSystem(SDL_INIT_AUDIO); }
+  SdlAudioSubsystem(const SdlAudioSubsystem&) = delete;
+  SdlAudioSubsystem& operator=(const SdlAudioSubsystem&) = delete;
+};
+
+struct WavBufferDeleter {
+  void operator()(Uint8* buffer) const { SDL_FreeWAV(buffer); }
+};
+
+// About 20 ms of sound per callback, a power of two as SDL prefers: short enough that a
+// restart is heard at once, long enough not to underrun on a busy machine.
+Uint16 BufferFrames(int frequency) {
+  Uint16 frames = 256;
+  while (frames < 8192 && frames < frequency / 50) frames = static_cast<Uint16>(frames * 2);
+  return frames;
+}
+
+class SdlAudioDevice : public IAudioDevice {
+ public:
+  explicit SdlAudioDevice(const TWaveFormat& format) : format_(format) {
+    SDL_AudioSpec wanted{};
+    wanted.freq = format.frequency;
+    wanted.format = format.encoding;
+    wanted.channels = static_cast<Uint8>(format.channels);
+    wanted.samples = BufferFrames(format.frequency);
+    wanted.callback = &SdlAudioDevice::Fill;
+    wanted.userdata = this;
+    SDL_AudioSpec obtained{};
+    SDL_ClearError();
+    // No changes allowed: SDL converts for the hardware itself, and the samples go in unchanged.
+    id_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+    if (id_ == 0) throw Exception(SdlErrorText());
+    silence_ = obtained.silence;
+  }
+
+  ~SdlAudioDevice() override {
+    // Closing waits for the audio thread, so no callback runs after this.
+    SDL_CloseAudioDevice(id_);
+  }
+
+  SdlAudioDevice(const SdlAudioDevice&) = delete;
+  SdlAudioDevice& operator=(const SdlAudioDevice&) = delete;
+
+  const TWaveFormat& Format() const override { return format_; }
+
+  void Play(std::shared_ptr<const TSamples> samples, std::size_t from,
+            std::function<void()> ended) override {
+    SDL_LockAudioDevice(id_);
+    samples_ = std::move(samples);
+    position_ = std::min(from, samples_ ? samples_->size() : 0);
+    ended_ = std::move(ended);
+    SDL_UnlockAudioDevice(id_);
+    SDL_PauseAudioDevice(id_, 0);
+  }
+
+  std::size_t Stop() override {
+    SDL_LockAudioDevice(id_);
+    const std::size_t reached = samples_ ? position_ : 0;
+    samples_.reset();
+    position_ = 0;
+    ended_ = nullptr;
+    SDL_UnlockAudioDevice(id_);
+    return reached;
+  }
+
+ private:
+  // Runs on SDL's audio thread with the device locked.
+  static void SDLCALL Fill(void* userdata, Uint8* stream, int length) {
+    auto& self = *static_cast<SdlAudioDevice*>(userdata);
+    const auto wanted = static_cast<std::size_t>(length);
+    std::size_t copied = 0;
+    if (self.samples_) {
+      copied = std::min(wanted, self.samples_->size() - self.position_);
+      std::memcpy(stream, self.samples_->data() + self.position_, copied);
+      self.position_ += copied;
+      if (self.position_ == self.samples_->size() && self.ended_) {
+        const std::function<void()> ended = std::move(self.ended_);
+        self.ended_ = nullptr;
+        ended();
+      }
+    }
+    std::memset(stream + copied, self.silence_, wanted - copied);
+  }
+
+  TWaveFormat format_;
+  SdlAudioSubsystem subsystem_;
+  SDL_AudioDeviceID id_ = 0;
+  Uint8 silence_ = 0;
+  // Shared with the audio thread under the device lock.
+  std::shared_ptr<const TSamples> samples_;
+  std::size_t position_ = 0;
+  std::function<void()> ended_;
+};
+
+}  // namespace
+
+TWave SdlAudioOutput::LoadWave(const QString& fileName) {
+  SDL_AudioSpec spec{};
+  Uint8* buffer = nullptr;
+  Uint32 length = 0;
+  SDL_ClearError();
+  if (SDL_LoadWAV(QFile::encodeName(fileName).constData(), &spec, &buffer, &length) == nullptr) {
+    throw Exception(SdlErrorText());
+  }
+  const std::unique_ptr<Uint8, WavBufferDeleter> owned(buffer);
+  TWave wave;
+  wave.format = {spec.freq, spec.format, spec.channels};
+  wave.samples = std::make_shared<const TSamples>(buffer, buffer + length);
+  return wave;
+}
+
+std::unique_ptr<IAudioDevice> SdlAudioOutput::OpenDevice(const TWaveFormat& format) {
+  return std::make_unique<SdlAudioDevice>(format);
+}
+
+}  // namespace temirio

@@ -1,0 +1,103 @@
+#include "WavePlayer.h"
+
+namespace temirio {
+namespace {
+
+QString DeviceErrorText(const Exception& error) {
+  const QString text = error.Message();
+  return text.isEmpty() ? QStringLiteral("原因不明のエラー") : text;
+}
+
+}  // namespace
+
+TWavePlayer::TWavePlayer(IAudioOutput& output, QObject* owner) : QObject(owner), output_(output) {
+  setObjectName(QStringLiteral("WavePlayer"));
+}
+
+TWavePlayer::~TWavePlayer() {
+  // Closing the device first: its end notices come from the audio thread, which must be gone
+  // before this object is.
+  device_.reset();
+}
+
+TWavePlayerState TWavePlayer::State() const {
+  if (!device_) return TWavePlayerState::Closed;
+  return playing_ ? TWavePlayerState::Playing : TWavePlayerState::Open;
+}
+
+void TWavePlayer::SetWaveFile(const QString& FileName) { fileName_ = FileName; }
+
+void TWavePlayer::OpenWave() {
+  if (playing_) {
+    device_->Stop();
+    playing_ = false;
+    Note(TMPNotifyValues::nvAborted);
+  }
+  position_ = 0;
+  TWave wave;
+  try {
+    wave = output_.LoadWave(fileName_);
+    if (device_ && device_->Format() != wave.format) device_.reset();
+    if (!device_) device_ = output_.OpenDevice(wave.format);
+  } catch (const Exception& error) {
+    device_.reset();
+    wave_ = {};
+    throw EMCIDeviceError(DeviceErrorText(error));
+  }
+  wave_ = std::move(wave);
+}
+
+void TWavePlayer::PlayWave() {
+  RequireOpen();
+  if (playing_) {
+    position_ = device_->Stop();
+    Note(TMPNotifyValues::nvSuperseded);
+  }
+  const std::uint64_t play = ++play_;
+  // The end is noted on this object's (the GUI) thread, as a queued notice.
+  device_->Play(wave_.samples, position_, [this, play] {
+    QMetaObject::invokeMethod(this, [this, play] { SoundEnded(play); }, Qt::QueuedConnection);
+  });
+  playing_ = true;
+}
+
+void TWavePlayer::StopWave() {
+  RequireOpen();
+  if (playing_) {
+    position_ = device_->Stop();
+    playing_ = false;
+    Note(TMPNotifyValues::nvAborted);
+  }
+}
+
+void TWavePlayer::CloseWave() {
+  if (!device_) return;
+  const bool wasPlaying = playing_;
+  device_.reset();
+  playing_ = false;
+  wave_ = {};
+  if (wasPlaying) Note(TMPNotifyValues::nvAborted);
+}
+
+void TWavePlayer::CloseAndFree() {
+  CloseWave();
+  delete this;
+}
+
+void TWavePlayer::Note(TMPNotifyValues value) {
+  notifyValue_ = value;
+  emit Notify();
+}
+
+void TWavePlayer::SoundEnded(std::uint64_t play) {
+  if (play != play_ || !playing_) return;
+  playing_ = false;
+  position_ = wave_.samples ? wave_.samples->size() : 0;
+  Note(TMPNotifyValues::nvSuccessful);
+}
+
+void TWavePlayer::RequireOpen() const {
+  if (!device_) throw EMCIDeviceError(QStringLiteral("MCI デバイスがありません"));
+}
+
+}  // namespace temirio

@@ -1,0 +1,234 @@
+#include "DiskAudio.h"
+#include "FakeAudioOutput.h"
+#include "QStringPrinter.h"
+#include "SdlAudioOutput.h"
+#include "WavePlayer.h"
+
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+namespace temirio {
+namespace {
+
+constexpr int kFrames = 24000;  // half a second
+constexpr int kLongFrames = 32000;  // near the most a 16-bit counting wave can hold
+
+// Players on SDL's disk driver, each sound written to a file in a temporary folder.
+class WavePlayerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(folder.isValid());
+    UseDiskAudio(diskFile);
+    WriteCountingWave(wave, kFrames);
+  }
+
+  static void Start(TWavePlayer& sound, const QString& file) {
+    sound.SetWaveFile(file);
+    sound.OpenWave();
+    sound.PlayWave();
+  }
+
+  static bool Ended(const TWavePlayer& sound) { return sound.State() == TWavePlayerState::Open; }
+
+  QTemporaryDir folder;
+  QString diskFile = folder.filePath("played.raw");
+  QString wave = folder.filePath("beep.wav");
+  SdlAudioOutput output;
+  TWavePlayer player{output, nullptr};
+};
+
+TEST_F(WavePlayerTest, PlaysInTheBackgroundAndNotesTheEndOnTheGuiThread) {
+  QThread* noticedOn = nullptr;
+  QObject::connect(&player, &TWavePlayer::Notify, [&] { noticedOn = QThread::currentThread(); });
+
+  Start(player, wave);
+  EXPECT_EQ(player.State(), TWavePlayerState::Playing);
+  ASSERT_TRUE(WaitFor([&] { return Ended(player); }));
+  EXPECT_EQ(player.NotifyValue(), TMPNotifyValues::nvSuccessful);
+  EXPECT_EQ(noticedOn, QThread::currentThread());
+
+  // The device stays open after the end, so stopping is still fine.
+  EXPECT_NO_THROW(player.StopWave());
+  EXPECT_EQ(player.State(), TWavePlayerState::Open);
+  player.CloseWave();
+  EXPECT_EQ(player.State(), TWavePlayerState::Closed);
+  EXPECT_EQ(SoundRuns(diskFile), (std::vector<TSoundRun>{{1, kFrames}}));
+}
+
+TEST_F(WavePlayerTest, OpeningAgainWhilePlayingRestartsFromTheBeginning) {
+  Start(player, wave);
+  ASSERT_TRUE(WaitFor([&] { return HasSound(diskFile); }));
+  Start(player, wave);
+  ASSERT_TRUE(WaitFor([&] { return Ended(player); }));
+  player.CloseWave();
+
+  const std::vector<TSoundRun> runs = SoundRuns(diskFile);
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(runs[0].first, 1);
+  EXPECT_LT(runs[0].last, kFrames);
+  EXPECT_EQ(runs[1], (TSoundRun{1, kFrames}));
+}
+
+TEST_F(WavePlayerTest, StopCutsTheSoundOff) {
+  Start(player, wave);
+  ASSERT_TRUE(WaitFor([&] { return HasSound(diskFile); }));
+  player.StopWave();
+  EXPECT_EQ(player.State(), TWavePlayerState::Open);
+  EXPECT_EQ(player.NotifyValue(), TMPNotifyValues::nvAborted);
+  QThread::msleep(600);  // longer than what was left of the sound
+  player.CloseWave();
+
+  const std::vector<TSoundRun> runs = SoundRuns(diskFile);
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_LT(runs[0].last, kFrames);
+}
+
+TEST_F(WavePlayerTest, PlayAndStopNeedAnOpenDevice) {
+  QFile notAWave(folder.filePath("notes.wav"));
+  ASSERT_TRUE(notAWave.open(QIODevice::WriteOnly));
+  notAWave.write("just some text, not a wave");
+  notAWave.close();
+
+  const std::vector<std::function<void(TWavePlayer&)>> situations = {
+      [](TWavePlayer&) {},  // never opened
+      [&](TWavePlayer& p) {  // the latest open failed
+        p.SetWaveFile(notAWave.fileName());
+        EXPECT_THROW(p.OpenWave(), EMCIDeviceError);
+      },
+      [&](TWavePlayer& p) {  // closed after a play
+        Start(p, wave);
+        p.CloseWave();
+      },
+  };
+  for (const auto& reachSituation : situations) {
+    TWavePlayer fresh(output, nullptr);
+    reachSituation(fresh);
+    EXPECT_EQ(fresh.State(), TWavePlayerState::Closed);
+    for (auto operation : {&TWavePlayer::PlayWave, &TWavePlayer::StopWave}) {
+      try {
+        (fresh.*operation)();
+        ADD_FAILURE() << "no error";
+      } catch (const EMCIDeviceError& error) {
+        EXPECT_EQ(error.Message(), QStringLiteral("MCI デバイスがありません"));
+      }
+    }
+  }
+}
+
+TEST_F(WavePlayerTest, AFileThatIsNotAWaveGivesTheLibraryTextAndClosesThePlayer) {
+  const QString text = folder.filePath("text.wav");
+  QFile file(text);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("a text file named like a wave");
+  file.close();
+
+  Start(player, wave);
+  player.SetWaveFile(text);
+  try {
+    player.OpenWave();
+    FAIL() << "no error";
+  } catch (const EMCIDeviceError& error) {
+    EXPECT_EQ(error.Message(), QStringLiteral("Could not find RIFF or WAVE identifiers (not a Waveform file)"));
+  }
+  EXPECT_EQ(player.State(), TWavePlayerState::Closed);
+}
+
+TEST_F(WavePlayerTest, TwoPlayersPlayIndependently) {
+  const QString longWave = folder.filePath("long.wav");
+  WriteCountingWave(longWave, kLongFrames);
+  const QString mainFile = folder.filePath("main.raw");
+  const QString dialogFile = folder.filePath("dialog.raw");
+  TWavePlayer dialog(output, nullptr);
+
+  UseDiskAudio(mainFile);
+  Start(player, longWave);
+  UseDiskAudio(dialogFile);
+  Start(dialog, wave);
+  ASSERT_TRUE(WaitFor([&] { return HasSound(dialogFile); }));
+  dialog.StopWave();
+  dialog.CloseWave();
+  EXPECT_EQ(player.State(), TWavePlayerState::Playing);
+  ASSERT_TRUE(WaitFor([&] { return Ended(player); }));
+  player.CloseWave();
+
+  EXPECT_EQ(SoundRuns(mainFile), (std::vector<TSoundRun>{{1, kLongFrames}}));
+  const std::vector<TSoundRun> preview = SoundRuns(dialogFile);
+  ASSERT_EQ(preview.size(), 1u);
+  EXPECT_LT(preview[0].last, kFrames);
+}
+
+// The player's own rules, on a back end that sounds nothing.
+class WavePlayerLogicTest : public ::testing::Test {
+ protected:
+  void Start() {
+    player.SetWaveFile(QStringLiteral("beep.wav"));
+    player.OpenWave();
+    player.PlayWave();
+  }
+
+  FakeAudioOutput output;
+  TWavePlayer player{output, nullptr};
+};
+
+TEST_F(WavePlayerLogicTest, BackEndWithoutErrorTextGivesUnknownError) {
+  for (bool failOpen : {false, true}) {
+    FakeAudioOutput failing;
+    (failOpen ? failing.openError : failing.loadError) = QString();
+    TWavePlayer p(failing, nullptr);
+    p.SetWaveFile(QStringLiteral("beep.wav"));
+    try {
+      p.OpenWave();
+      ADD_FAILURE() << "no error";
+    } catch (const EMCIDeviceError& error) {
+      EXPECT_EQ(error.Message(), QStringLiteral("原因不明のエラー"));
+    }
+  }
+}
+
+TEST_F(WavePlayerLogicTest, KeepsItsDeviceWhileTheFormatStaysTheSame) {
+  Start();
+  Start();
+  EXPECT_EQ(output.opens, 1);
+  EXPECT_EQ(output.closes, 0);
+  EXPECT_EQ(output.plays, (std::vector<std::size_t>{0, 0}));
+
+  output.format.frequency = 44100;
+  Start();
+  EXPECT_EQ(output.opens, 2);
+  EXPECT_EQ(output.closes, 1);
+}
+
+TEST_F(WavePlayerLogicTest, TheEndOfASoundAlreadyCutOffChangesNothing) {
+  Start();
+  Start();
+  output.endings[0]();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(player.State(), TWavePlayerState::Playing);
+  output.endings[1]();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(player.State(), TWavePlayerState::Open);
+  EXPECT_EQ(player.NotifyValue(), TMPNotifyValues::nvSuccessful);
+}
+
+TEST_F(WavePlayerLogicTest, PlayGoesOnFromWhereTheSoundStopped) {
+  Start();
+  player.StopWave();
+  player.PlayWave();
+  EXPECT_EQ(output.plays, (std::vector<std::size_t>{0, 50}));
+}
+
+TEST_F(WavePlayerLogicTest, CloseAndFreeClosesTheDeviceAndTheOwnerForgetsIt) {
+  QObject owner;
+  QPointer<TWavePlayer> owned = new TWavePlayer(output, &owner);
+  owned->SetWaveFile(QStringLiteral("beep.wav"));
+  owned->OpenWave();
+  owned->CloseAndFree();
+  EXPECT_TRUE(owned.isNull());
+  EXPECT_EQ(output.closes, 1);
+  EXPECT_TRUE(owner.children().isEmpty());
+}
+
+}  // namespace
+}  // namespace temirio
