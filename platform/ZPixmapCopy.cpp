@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cstring>
+#include <vector>
 
 namespace temirio {
 
@@ -15,32 +16,56 @@ bool IsContiguous(std::uint32_t mask) {
   return (shifted & (shifted + 1)) == 0;
 }
 
-// Takes one channel out of a pixel value and widens or narrows it to 8 bits.
+// Takes one channel out of a pixel value and widens or narrows it to 8 bits, through a table
+// of every value the channel can hold (at most 1024 for the 10-bit channels of depth 30).
 class Channel {
  public:
-  explicit Channel(std::uint32_t mask)
-      : mask_(mask),
-        shift_(std::countr_zero(mask)),
-        max_(mask >> std::countr_zero(mask)) {}
+  explicit Channel(std::uint32_t mask) : mask_(mask), shift_(std::countr_zero(mask)) {
+    const std::uint32_t max = mask >> shift_;
+    if (max < 4096) {
+      table_.resize(max + 1);
+      for (std::uint32_t value = 0; value <= max; ++value) {
+        table_[value] = static_cast<std::uint8_t>((value * 255u + max / 2) / max);
+      }
+    } else {
+      narrow_ = std::bit_width(max) - 8;  // absurdly wide channels keep their top 8 bits
+    }
+  }
 
   std::uint8_t operator()(std::uint32_t pixel) const {
     const std::uint32_t value = (pixel & mask_) >> shift_;
-    return static_cast<std::uint8_t>((value * 255u + max_ / 2) / max_);
+    return table_.empty() ? static_cast<std::uint8_t>(value >> narrow_) : table_[value];
   }
 
  private:
   std::uint32_t mask_;
   int shift_;
-  std::uint32_t max_;
+  int narrow_ = 0;
+  std::vector<std::uint8_t> table_;
 };
 
-std::uint32_t ReadPixel(const std::uint8_t* bytes, int size, bool msbFirst) {
+template <int Size, bool MsbFirst>
+std::uint32_t ReadPixel(const std::uint8_t* bytes) {
   std::uint32_t pixel = 0;
-  for (int i = 0; i < size; ++i) {
-    const int index = msbFirst ? i : size - 1 - i;
-    pixel = (pixel << 8) | bytes[index];
-  }
+  for (int i = 0; i < Size; ++i) pixel = (pixel << 8) | bytes[MsbFirst ? i : Size - 1 - i];
   return pixel;
+}
+
+template <int Size, bool MsbFirst>
+void ConvertRows(const std::uint8_t* source, int sourceStride, const TZPixmapLayout& layout,
+                 int width, int height, TBitmap& into, int x, int y) {
+  const Channel red(layout.redMask), green(layout.greenMask), blue(layout.blueMask);
+  for (int row = 0; row < height; ++row) {
+    const std::uint8_t* in = source + static_cast<std::size_t>(row) * sourceStride;
+    std::uint8_t* out = into.ScanLine(y + row) + 4 * x;
+    for (int column = 0; column < width; ++column, in += Size, out += 4) {
+      const std::uint32_t pixel = ReadPixel<Size, MsbFirst>(in);
+      out[0] = blue(pixel);
+      out[1] = green(pixel);
+      out[2] = red(pixel);
+      out[3] = 0;
+    }
+  }
 }
 
 bool IsDeviceLayout(const TZPixmapLayout& layout) {
@@ -81,19 +106,13 @@ void CopyZPixmap(const std::uint8_t* source, const TZPixmapLayout& layout, int w
     }
     return;
   }
-  const Channel red(layout.redMask), green(layout.greenMask), blue(layout.blueMask);
-  const int size = layout.bitsPerPixel / 8;
-  for (int row = 0; row < height; ++row) {
-    const std::uint8_t* in = source + static_cast<std::size_t>(row) * sourceStride;
-    std::uint8_t* out = into.ScanLine(y + row) + 4 * x;
-    for (int column = 0; column < width; ++column, in += size, out += 4) {
-      const std::uint32_t pixel = ReadPixel(in, size, layout.msbFirst);
-      out[0] = blue(pixel);
-      out[1] = green(pixel);
-      out[2] = red(pixel);
-      out[3] = 0;
-    }
-  }
+  using Rows = void (*)(const std::uint8_t*, int, const TZPixmapLayout&, int, int, TBitmap&, int,
+                       int);
+  const bool msb = layout.msbFirst;
+  Rows rows = msb ? ConvertRows<4, true> : ConvertRows<4, false>;
+  if (layout.bitsPerPixel == 16) rows = msb ? ConvertRows<2, true> : ConvertRows<2, false>;
+  if (layout.bitsPerPixel == 24) rows = msb ? ConvertRows<3, true> : ConvertRows<3, false>;
+  rows(source, sourceStride, layout, width, height, into, x, y);
 }
 
 }  // namespace temirio
