@@ -2,15 +2,34 @@
 
 #include "ScreenGrabber.h"
 
+#include <memory>
+
 namespace temirio {
 
-// The screen of the X server, read through xcb.
+// The screen of the X server named by $DISPLAY, read through xcb on a connection of its own, so
+// that it works whatever Qt platform runs and before any window exists. It connects on first
+// use and again after the server has gone away; each call throws temirio::Exception when no
+// server can be reached. Pixels come through MIT-SHM where the server offers it.
 class XcbScreenGrabber : public IScreenGrabber {
  public:
+  XcbScreenGrabber();
+  ~XcbScreenGrabber() override;
+
+  // The primary RandR output's rectangle, or the whole root window where there is none.
   TRect PrimaryScreen() override;
+  // The window manager's frame around the active window (_NET_ACTIVE_WINDOW); nullopt when no
+  // window or the desktop is active.
   std::optional<TRect> ForegroundWindowFrame() override;
   std::optional<TRect> ForegroundClientArea() override;
+  // Copies from the root window, so that the pixels are those on the screen, overlapping
+  // windows included.
   void Grab(const TRect& area, TBitmap& into) override;
+
+ private:
+  struct Session;
+  Session& Connected();
+
+  std::unique_ptr<Session> session_;
 };
 
 }  // namespace temirio
