@@ -4,6 +4,7 @@
 #include "CaptureNumbering.h"
 #include "ErrorDisplay.h"
 #include "IniFile.h"
+#include "JpegFile.h"
 #include "MessageBoxes.h"
 #include "ScreenGrabber.h"
 
@@ -100,7 +101,7 @@ void TCaptMain::SaveCapture(const TBitmap& image, const QString& base) {
   if (CaptureSettings.SaveType == TSaveType::BMP) {
     SaveBitmapToFile(image, base + number + QStringLiteral(".bmp"));
   } else {
-    // The JPEG file belongs here.
+    SaveJpegToFile(image, base + number + QStringLiteral(".jpg"));
   }
 }
 

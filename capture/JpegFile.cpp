@@ -1,0 +1,27 @@
+#include "JpegFile.h"
+
+#include "Bitmap.h"
+#include "Exception.h"
+#include "ImageFile.h"
+#include "JpegEncoder.h"
+#include "Rgb24.h"
+
+namespace temirio {
+namespace {
+
+void ReadBitmapRow(const void* context, int y, std::uint8_t* rgb) noexcept {
+  ExpandRowToRgb24(*static_cast<const TBitmap*>(context), y, rgb);
+}
+
+}  // namespace
+
+void SaveJpegToFile(const TBitmap& bitmap, const QString& fileName) {
+  TImageFile file(fileName);
+  if (bitmap.Empty()) return;
+  TJpegBuffer buffer;
+  const int code = EncodeJpeg(bitmap.Width(), bitmap.Height(), ReadBitmapRow, &bitmap, buffer);
+  if (code != 0) throw Exception(QStringLiteral("JPEG エラー #%1").arg(code));
+  file.Write(buffer.data, buffer.size);
+}
+
+}  // namespace temirio
