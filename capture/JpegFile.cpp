@@ -15,13 +15,17 @@ void ReadBitmapRow(const void* context, int y, std::uint8_t* rgb) noexcept {
 
 }  // namespace
 
+void EncodeBitmapAsJpeg(const TBitmap& bitmap, TJpegBuffer& out) {
+  if (bitmap.Empty()) return;
+  const int code = EncodeJpeg(bitmap.Width(), bitmap.Height(), ReadBitmapRow, &bitmap, out);
+  if (code != 0) throw Exception(QStringLiteral("JPEG エラー #%1").arg(code));
+}
+
 void SaveJpegToFile(const TBitmap& bitmap, const QString& fileName) {
   TImageFile file(fileName);
-  if (bitmap.Empty()) return;
   TJpegBuffer buffer;
-  const int code = EncodeJpeg(bitmap.Width(), bitmap.Height(), ReadBitmapRow, &bitmap, buffer);
-  if (code != 0) throw Exception(QStringLiteral("JPEG エラー #%1").arg(code));
-  file.Write(buffer.data, buffer.size);
+  EncodeBitmapAsJpeg(bitmap, buffer);
+  if (buffer.size > 0) file.Write(buffer.data, buffer.size);
 }
 
 }  // namespace temirio
