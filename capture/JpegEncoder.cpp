@@ -1,5 +1,5 @@
 // The one place that talks to libjpeg. Its error exit never returns, so it is turned into a
-// long jump back to RunEncoder, and from there into a return code. No frame between the setjmp
+// long jump back to RunEncoder, and from there into a return value. No frame between the setjmp
 // and the library holds an object with a destructor, and everything the library changes lives in
 // the caller's TEncoderState, so the jump skips nothing and leaves no value indeterminate.
 
@@ -77,9 +77,9 @@ void TermDestination(j_compress_ptr cinfo) {
   buffer.size = buffer.capacity - cinfo->dest->free_in_buffer;
 }
 
-int RunEncoder(TEncoderState& state, int width, int height, TRgbRowSource rows,
-               const void* context) noexcept {
-  if (setjmp(state.error.exit) != 0) return state.error.pub.msg_code;
+bool RunEncoder(TEncoderState& state, int width, int height, TRgbRowSource rows,
+                const void* context) noexcept {
+  if (setjmp(state.error.exit) != 0) return false;
   j_compress_ptr cinfo = &state.cinfo;
   jpeg_create_compress(cinfo);
   cinfo->dest = &state.destination.pub;
@@ -100,15 +100,15 @@ int RunEncoder(TEncoderState& state, int width, int height, TRgbRowSource rows,
     jpeg_write_scanlines(cinfo, strip, count);
   }
   jpeg_finish_compress(cinfo);
-  return 0;
+  return true;
 }
 
 }  // namespace
 
 TJpegBuffer::~TJpegBuffer() { std::free(data); }
 
-int EncodeJpeg(int width, int height, TRgbRowSource rows, const void* context,
-               TJpegBuffer& out) noexcept {
+bool EncodeJpeg(int width, int height, TRgbRowSource rows, const void* context, TJpegBuffer& out,
+                int& messageCode) noexcept {
   // Zeroed, so that destroying is safe even when creating the compressor failed.
   TEncoderState state{};
   state.cinfo.err = jpeg_std_error(&state.error.pub);
@@ -119,9 +119,10 @@ int EncodeJpeg(int width, int height, TRgbRowSource rows, const void* context,
   state.destination.pub.empty_output_buffer = EmptyOutputBuffer;
   state.destination.pub.term_destination = TermDestination;
   state.destination.buffer = &out;
-  const int code = RunEncoder(state, width, height, rows, context);
+  const bool done = RunEncoder(state, width, height, rows, context);
+  messageCode = done ? 0 : state.error.pub.msg_code;
   jpeg_destroy_compress(&state.cinfo);
-  return code;
+  return done;
 }
 
 }  // namespace temirio

@@ -24,9 +24,9 @@ struct TJpegBuffer {
 
 // Encodes a W x H image through libjpeg as a baseline JFIF file at quality 90 with the library's
 // defaults for an RGB input (YCbCr 2x2/1x1/1x1, standard Huffman tables, no restart interval),
-// appending it to `out`. Returns 0, or the message code with which the library's error exit
-// stopped it; its warnings and trace messages are dropped.
-int EncodeJpeg(int width, int height, TRgbRowSource rows, const void* context,
-               TJpegBuffer& out) noexcept;
+// appending it to `out`. Returns false when the library's error exit stopped it, with the
+// library's message code in `messageCode`; its warnings and trace messages are dropped.
+bool EncodeJpeg(int width, int height, TRgbRowSource rows, const void* context, TJpegBuffer& out,
+                int& messageCode) noexcept;
 
 }  // namespace temirio

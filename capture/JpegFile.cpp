@@ -17,8 +17,10 @@ void ReadBitmapRow(const void* context, int y, std::uint8_t* rgb) noexcept {
 
 void EncodeBitmapAsJpeg(const TBitmap& bitmap, TJpegBuffer& out) {
   if (bitmap.Empty()) return;
-  const int code = EncodeJpeg(bitmap.Width(), bitmap.Height(), ReadBitmapRow, &bitmap, out);
-  if (code != 0) throw Exception(QStringLiteral("JPEG エラー #%1").arg(code));
+  int code = 0;
+  if (!EncodeJpeg(bitmap.Width(), bitmap.Height(), ReadBitmapRow, &bitmap, out, code)) {
+    throw Exception(QStringLiteral("JPEG エラー #%1").arg(code));
+  }
 }
 
 void SaveJpegToFile(const TBitmap& bitmap, const QString& fileName) {
