@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cmath>
+#include <numeric>
 #include <csignal>
 #include <fcntl.h>
 #include <jerror.h>
@@ -250,7 +251,10 @@ TEST_F(JpegFileTest, WritesBaselineJfifAtQuality90WithStandardTables) {
     const Bytes& dht = Find(segments, 0xC4, i)->payload;
     const HuffmanTable& expected = standard[i];
     SCOPED_TRACE(expected.classAndId);
-    ASSERT_EQ(expected.values.size(), 162u - (expected.classAndId < 0x10 ? 150u : 0u));
+    // The table above is whole: 12 DC or 162 AC symbols, as many as its code counts say.
+    ASSERT_EQ(expected.values.size(), expected.classAndId < 0x10 ? 12u : 162u);
+    ASSERT_EQ(std::accumulate(expected.counts.begin(), expected.counts.end(), 0u),
+              expected.values.size());
     Bytes table = {expected.classAndId};
     table.insert(table.end(), expected.counts.begin(), expected.counts.end());
     table.insert(table.end(), expected.values.begin(), expected.values.end());
