@@ -7,6 +7,7 @@
 #include "ErrorDisplay.h"
 #include "Exception.h"
 #include "IniFile.h"
+#include "JpegFile.h"
 #include "MessageBoxes.h"
 #include "ScreenGrabber.h"
 #include "WavePlayer.h"
@@ -172,7 +173,7 @@ void TCaptMain::SaveCapture(const TBitmap& image, const QString& base) {
   if (CaptureSettings.SaveType == TSaveType::BMP) {
     SaveBitmapToFile(image, base + number + QStringLiteral(".bmp"));
   } else {
-    // The JPEG file belongs here.
+    SaveJpegToFile(image, base + number + QStringLiteral(".jpg"));
   }
 }
 

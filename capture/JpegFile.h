@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+namespace temirio {
+
+class TBitmap;
+struct TJpegBuffer;
+
+// Encodes the bitmap, expanded to 24 bits, as a baseline JFIF file at quality 90 (three YCbCr
+// components whatever its depth) into `out`. An image without pixels encodes to nothing. Throws
+// "JPEG エラー #%d" with libjpeg's message code. The bitmap itself is not changed.
+void EncodeBitmapAsJpeg(const TBitmap& bitmap, TJpegBuffer& out);
+
+// Creates the file, encodes the bitmap in memory and writes it in one go. An image without
+// pixels gives an empty file, and so does an encoding error. Throws TImageFile's errors or the
+// encoder's.
+void SaveJpegToFile(const TBitmap& bitmap, const QString& fileName);
+
+}  // namespace temirio
