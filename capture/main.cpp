@@ -28,8 +28,13 @@ std::unique_ptr<TBitmap> GrabImage(IScreenGrabber& screen, int mode) {
 }
 
 TCaptMain::TCaptMain(TCaptMainServices services, QString settingsFileName, QWidget* parent)
-    : QWidget(parent), services_(services), settingsFileName_(std::move(settingsFileName)) {
+    : QWidget(parent),
+      HookHotKey1(this, services.keys, services.messages),
+      services_(services),
+      settingsFileName_(std::move(settingsFileName)) {
   setObjectName(QStringLiteral("CaptMain"));
+  HookHotKey1.Activate = false;
+  HookHotKey1.OnHotKey = [this](QObject* Sender, int Index) { HookHotKey1HotKey(Sender, Index); };
 }
 
 TCaptMain::~TCaptMain() {
@@ -57,7 +62,8 @@ void TCaptMain::LoadSettings() {
   const TIniFile file(settingsFileName_);
   for (int index = 1; index <= kHotKeyCount; ++index) {
     ReadHotKeyText(file, CaptureSettings, index);
-    // Registration of the stored shortcut belongs here.
+    const QString& text = HotKeyText(CaptureSettings, index);
+    if (!text.isEmpty()) HookHotKey1.RegisterShortCut(index, ParseShortCut(text));
   }
   ReadOptions(file, CaptureSettings);
 }

@@ -2,6 +2,7 @@
 
 #include "Bitmap.h"
 #include "CaptureSettings.h"
+#include "Hkhotkey.h"
 
 #include <QString>
 #include <QWidget>
@@ -9,6 +10,7 @@
 
 namespace temirio {
 
+class IKeyGrabber;
 class IMessageBoxes;
 class IScreenGrabber;
 
@@ -17,6 +19,7 @@ class IScreenGrabber;
 struct TCaptMainServices {
   IMessageBoxes& messages;
   IScreenGrabber& screen;
+  IKeyGrabber& keys;
 };
 
 // Grabs the whole screen (mode 1), the foreground window with its frame (2) or its client area
@@ -48,6 +51,9 @@ class TCaptMain : public QWidget {
 
   // The settings record, which the settings dialog edits directly.
   TCaptureSettings CaptureSettings;
+
+  // The five capture hotkeys, registered under their indexes 1 to 5.
+  THookHotKey HookHotKey1;
 
   // Run-time state, never stored.
   int CaptureCount = 0;

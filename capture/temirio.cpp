@@ -1,6 +1,7 @@
 // The program body: one hidden resident main window.
 #include "ErrorDisplay.h"
 #include "QtMessageBoxes.h"
+#include "XcbKeyGrabber.h"
 #include "XcbScreenGrabber.h"
 #include "main.h"
 
@@ -15,7 +16,8 @@ int main(int argc, char** argv) {
 
   QtMessageBoxes messages;
   XcbScreenGrabber screen;
-  TCaptMain mainWindow({messages, screen},
+  XcbKeyGrabber keys;
+  TCaptMain mainWindow({messages, screen, keys},
                        SettingsFileName(QCoreApplication::applicationFilePath()));
   CaptMain = &mainWindow;
   RunGuarded(messages, [&] { mainWindow.FormCreate(); });

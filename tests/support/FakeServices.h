@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FakeKeyGrabber.h"
 #include "FakeMessageBoxes.h"
 #include "FakeScreenGrabber.h"
 #include "main.h"
@@ -10,8 +11,9 @@ namespace temirio {
 struct FakeServices {
   FakeMessageBoxes messages;
   FakeScreenGrabber screen;
+  FakeKeyGrabber keys;
 
-  TCaptMainServices Services() { return {messages, screen}; }
+  TCaptMainServices Services() { return {messages, screen, keys}; }
 };
 
 }  // namespace temirio
