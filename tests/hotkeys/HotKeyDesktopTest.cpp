@@ -208,6 +208,22 @@ TEST_F(HotKeyDesktopTest, GrabsFollowTheKeyWhenTheKeyboardMappingChanges) {
   EXPECT_TRUE(PressUntil(2));
 }
 
+TEST_F(HotKeyDesktopTest, ActivateBringsTheOwnerForward) {
+  owner.setWindowTitle(QStringLiteral("owner"));
+  owner.resize(200, 100);
+  owner.show();
+  ASSERT_TRUE(WaitFor([&] { return owner.isActiveWindow(); }));
+  Xdotool({"search", "--sync", "--class", "xlogo", "windowactivate", "--sync"});
+  ASSERT_TRUE(WaitFor([&] { return !owner.isActiveWindow(); }));
+
+  hotKey.Activate = true;
+  ASSERT_TRUE(hotKey.RegisterShortCut(1, kCtrlAltA));
+  ASSERT_TRUE(PressUntil(1));
+  EXPECT_TRUE(WaitFor([&] { return owner.isActiveWindow(); }));
+  owner.hide();
+  Xdotool({"search", "--sync", "--class", "xlogo", "windowactivate", "--sync"});
+}
+
 // The program itself: the stored hotkey, pressed on the desktop, writes a capture file.
 TEST(ProgramHotKeyTest, TheStoredHotKeyCaptures) {
   const QByteArray binary = qgetenv("TEMIRIO_BINARY");
