@@ -54,7 +54,10 @@ std::unique_ptr<TBitmap> GrabImage(IScreenGrabber& screen, int mode) {
 }
 
 TCaptMain::TCaptMain(TCaptMainServices services, QString settingsFileName, QWidget* parent)
-    : QWidget(parent), services_(services), settingsFileName_(std::move(settingsFileName)) {
+    : QWidget(parent),
+      HookHotKey1(this, services.keys, services.messages),
+      services_(services),
+      settingsFileName_(std::move(settingsFileName)) {
   setObjectName(QStringLiteral("CaptMain"));
   const auto guarded = [this](void (TCaptMain::*handler)()) {
     return [this, handler] { RunGuarded(services_.messages, [&] { (this->*handler)(); }); };
@@ -71,6 +74,8 @@ TCaptMain::TCaptMain(TCaptMainServices services, QString settingsFileName, QWidg
   services_.tray.OnButtonDown = [this](TTrayButton button) {
     RunGuarded(services_.messages, [&] { TrayIconMessage(button); });
   };
+  HookHotKey1.Activate = false;
+  HookHotKey1.OnHotKey = [this](QObject* Sender, int Index) { HookHotKey1HotKey(Sender, Index); };
 }
 
 TCaptMain::~TCaptMain() {
@@ -117,7 +122,8 @@ void TCaptMain::LoadSettings() {
   const TIniFile file(settingsFileName_);
   for (int index = 1; index <= kHotKeyCount; ++index) {
     ReadHotKeyText(file, CaptureSettings, index);
-    // Registration of the stored shortcut belongs here.
+    const QString& text = HotKeyText(CaptureSettings, index);
+    if (!text.isEmpty()) HookHotKey1.RegisterShortCut(index, ParseShortCut(text));
   }
   ReadOptions(file, CaptureSettings);
 }
@@ -251,7 +257,9 @@ void TCaptMain::TogglePause() {
   }
 }
 
-void TCaptMain::UnregisterHotKeys() {}
+void TCaptMain::UnregisterHotKeys() {
+  for (int index = 1; index <= kHotKeyCount; ++index) HookHotKey1.UnregisterShortCut(index);
+}
 
 // The settings dialog opens here.
 void TCaptMain::N1Click() {}

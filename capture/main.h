@@ -4,6 +4,7 @@
 #include "CaptureSettings.h"
 #include "Timer.h"
 #include "TrayIcon.h"
+#include "Hkhotkey.h"
 
 #include <QMenu>
 #include <QString>
@@ -14,6 +15,7 @@ namespace temirio {
 
 class IDesktop;
 class IAudioOutput;
+class IKeyGrabber;
 class IMessageBoxes;
 class IPrinter;
 class IScreenGrabber;
@@ -28,6 +30,7 @@ struct TCaptMainServices {
   IDesktop& desktop;
   IPrinter& printer;
   IAudioOutput& audio;
+  IKeyGrabber& keys;
 };
 
 // Grabs the whole screen (mode 1), the foreground window with its frame (2) or its client area
@@ -75,6 +78,9 @@ class TCaptMain : public QWidget {
 
   // The settings record, which the settings dialog edits directly.
   TCaptureSettings CaptureSettings;
+
+  // The five capture hotkeys, registered under their indexes 1 to 5.
+  THookHotKey HookHotKey1;
 
   // Run-time state, never stored.
   int CaptureCount = 0;

@@ -7,6 +7,7 @@
 #include "TerminationSignals.h"
 #include "QtPrinter.h"
 #include "SdlAudioOutput.h"
+#include "XcbKeyGrabber.h"
 #include "XcbScreenGrabber.h"
 #include "main.h"
 
@@ -37,7 +38,8 @@ int main(int argc, char** argv) {
   QtDesktop desktop;
   QtPrinter printer;
   SdlAudioOutput audio;
-  TCaptMain mainWindow({messages, screen, tray, desktop, printer, audio},
+  XcbKeyGrabber keys;
+  TCaptMain mainWindow({messages, screen, tray, desktop, printer, audio, keys},
                        SettingsFileName(QCoreApplication::applicationFilePath()));
   CaptMain = &mainWindow;
 

@@ -3,6 +3,7 @@
 #include "Bitmap.h"
 #include "ErrorDisplay.h"
 #include "FakeAudioOutput.h"
+#include "FakeKeyGrabber.h"
 #include "FakeMessageBoxes.h"
 #include "FakeTrayIcon.h"
 #include "PrintLayout.h"
@@ -93,7 +94,8 @@ TEST(CupsPrintTest, PrintsEachCaptureOnALandscapePageOfTheDefaultPrinter) {
   FakeTrayIcon tray;
   FakeDesktop desktop;
   FakeAudioOutput audio;
-  TCaptMain window({messages, screen, tray, desktop, printer, audio},
+  FakeKeyGrabber keys;
+  TCaptMain window({messages, screen, tray, desktop, printer, audio, keys},
                    folder.filePath(QStringLiteral("t.ini")));
   const QString stem = QStringLiteral("cupsprint%1_").arg(getpid());
   window.CaptureSettings.SavePath = folder.path();

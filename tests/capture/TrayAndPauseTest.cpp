@@ -56,10 +56,13 @@ TEST_F(TrayAndPauseTest, TheMouseSettingDecidesWhichButtonPausesAndWhichOpensThe
 }
 
 TEST_F(TrayAndPauseTest, PausingWritesTheFileAndResumingReadsItBack) {
-  main.CaptureSettings.Mouse = true;
+  Write("[HotKey]\nDeskCapt=Ctrl+Alt+A\nDelay=Shift+F12\n");
+  main.LoadSettings();
+  EXPECT_EQ(fakes.keys.grabs.size(), 2u);
   main.CaptureSettings.SaveFileName = QStringLiteral("before");
   main.TogglePause();
   EXPECT_TRUE(main.Paused);
+  EXPECT_TRUE(fakes.keys.grabs.empty());
   EXPECT_TRUE(Contents().contains("SaveFileName=before"));
   EXPECT_EQ(fakes.tray.calls.back(),
             (Call{Call::Modify, TTrayPicture::Paused, QStringLiteral("Temirio(停止中)")}));
@@ -68,6 +71,7 @@ TEST_F(TrayAndPauseTest, PausingWritesTheFileAndResumingReadsItBack) {
   main.TogglePause();
   EXPECT_FALSE(main.Paused);
   EXPECT_EQ(main.CaptureSettings.SaveFileName, QStringLiteral("before"));
+  EXPECT_EQ(fakes.keys.grabs.size(), 2u);
   EXPECT_EQ(fakes.tray.calls.back(),
             (Call{Call::Modify, TTrayPicture::Running, QStringLiteral("Temirio(実行中)")}));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FakeAudioOutput.h"
+#include "FakeKeyGrabber.h"
 #include "FakeMessageBoxes.h"
 #include "FakePrinter.h"
 #include "FakeScreenGrabber.h"
@@ -20,7 +21,9 @@ struct FakeServices {
   // Point it at a real back end (SDL's disk driver) to hear what a test plays.
   IAudioOutput* audio = &fakeAudio;
 
-  TCaptMainServices Services() { return {messages, screen, tray, desktop, printer, *audio}; }
+  FakeKeyGrabber keys;
+
+  TCaptMainServices Services() { return {messages, screen, tray, desktop, printer, *audio, keys}; }
 };
 
 }  // namespace temirio

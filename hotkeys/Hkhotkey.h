@@ -1,0 +1,62 @@
+#pragma once
+
+#include "KeyGrabber.h"
+#include "ShortCut.h"
+
+#include <QObject>
+#include <functional>
+#include <map>
+#include <vector>
+
+class QWidget;
+
+namespace temirio {
+
+class IMessageBoxes;
+
+using THotKeyEvent = std::function<void(QObject* Sender, int Index)>;
+
+// System-wide hotkeys under the program's own identifiers: each press of a registered
+// combination raises OnHotKey with the identifier it was registered under.
+class THookHotKey : public QObject {
+  Q_OBJECT
+
+ public:
+  // `Owner` is the window that Activate brings forward.
+  THookHotKey(QWidget* Owner, IKeyGrabber& grabber, IMessageBoxes& messages);
+  // Drops every grab still held: no registration outlives the component.
+  ~THookHotKey() override;
+
+  THookHotKey(const THookHotKey&) = delete;
+  THookHotKey& operator=(const THookHotKey&) = delete;
+
+  // Brings the owner's window forward before the handler runs.
+  bool Activate = true;
+  THotKeyEvent OnHotKey;
+
+  // True when the combination was grabbed under `Index`. An identifier may hold several
+  // combinations; a combination is refused when any identifier already holds it.
+  bool RegisterShortCut(int Index, TShortCut ShortCut);
+  // Drops every combination held under `Index`; false when it held none.
+  bool UnregisterShortCut(int Index);
+
+  // The outcome of the latest RegisterShortCut under `Index` (Grabbed when there was none), so
+  // that the settings can say why a hotkey does not work.
+  TGrabResult RegisterResult(int Index) const;
+
+ protected:
+  // Raises OnHotKey; with no handler nothing happens, not even the activation.
+  virtual void DoHotKey(int Index);
+
+ private:
+  // A press as it arrives: the handler's errors are shown here and go no further.
+  void HotKeyMessage(int Index);
+
+  QWidget* owner_;
+  IKeyGrabber& grabber_;
+  IMessageBoxes& messages_;
+  std::map<int, std::vector<TKeyCombination>> registered_;
+  std::map<int, TGrabResult> results_;
+};
+
+}  // namespace temirio

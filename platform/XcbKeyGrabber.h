@@ -1,0 +1,64 @@
+#pragma once
+
+#include "KeyGrabber.h"
+
+#include <QAbstractNativeEventFilter>
+#include <QObject>
+#include <memory>
+#include <vector>
+
+struct xcb_connection_t;
+struct _XCBKeySymbols;  // xcb_key_symbols_t
+
+namespace temirio {
+
+// System-wide key grabs on the X server, through the application's own xcb connection: passive
+// grabs on the root window, and presses picked out of the connection's events before Qt sees
+// them.
+class XcbKeyGrabber : public QObject, public IKeyGrabber, public QAbstractNativeEventFilter {
+  Q_OBJECT
+
+ public:
+  // Needs the QGuiApplication to run on the xcb platform; elsewhere no key can be grabbed.
+  XcbKeyGrabber();
+  ~XcbKeyGrabber() override;
+
+  TGrabResult Grab(const TKeyCombination& combination, std::function<void()> onPress) override;
+  bool Ungrab(const TKeyCombination& combination) override;
+  void ActivateWindow(QWidget& window) override;
+
+  bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+
+ private:
+  struct TGrab {
+    TKeyCombination combination;
+    std::function<void()> onPress;
+    std::uint16_t modifiers = 0;            // the X modifier mask of Shift, Ctrl and Alt
+    std::vector<std::uint8_t> keyCodes;     // every key that produces the combination's key
+  };
+  struct KeySymbolsFree {
+    void operator()(_XCBKeySymbols* symbols) const;
+  };
+
+  // Reads which modifier bits Alt and the lock keys have in the current modifier mapping.
+  void ReadModifierMapping();
+  std::vector<std::uint8_t> KeyCodesOf(std::uint16_t virtualKey) const;
+  std::uint16_t ModifiersOf(const TKeyCombination& combination) const;
+  // Every combination of the lock modifiers, so that a grab works whatever locks are on.
+  std::vector<std::uint16_t> LockCombinations() const;
+  // Grabs the keys of `grab` in every lock state; on refusal nothing stays grabbed.
+  TGrabResult GrabKeys(const TGrab& grab);
+  void UngrabKeys(const TGrab& grab);
+  void Regrab();
+  void Deliver(const TKeyCombination& combination);
+
+  xcb_connection_t* connection_ = nullptr;
+  std::vector<std::uint32_t> roots_;
+  std::unique_ptr<_XCBKeySymbols, KeySymbolsFree> keySymbols_;
+  std::uint16_t altMask_ = 0;
+  std::uint16_t lockMasks_[3] = {};  // Caps Lock, Num Lock, Scroll Lock; 0 when unmapped
+  std::uint32_t lastPressTime_ = 0;
+  std::vector<TGrab> grabs_;
+};
+
+}  // namespace temirio
