@@ -1,6 +1,7 @@
 #include "CaptureNumbering.h"
 #include "Exception.h"
 #include "FakeServices.h"
+#include "TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,10 +19,7 @@ class CapturePipelineTest : public ::testing::Test {
     main.CaptureSettings.Color = 4;
   }
   QStringList Files() const { return QDir(dir.path()).entryList(QDir::Files, QDir::Name); }
-  void Touch(const QString& name) {
-    QFile file(dir.filePath(name));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  }
+  void Touch(const QString& name) { WriteFile(dir.filePath(name), {}); }
 
   QTemporaryDir dir;
   FakeServices fakes;

@@ -1,5 +1,6 @@
 #include "Exception.h"
 #include "FakeServices.h"
+#include "TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,16 +13,8 @@ namespace {
 class SettingsFileTest : public ::testing::Test {
  protected:
   QString Path() const { return dir.filePath(QStringLiteral("temirio.ini")); }
-  QString Contents() const {
-    QFile file(Path());
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-    return QString::fromUtf8(file.readAll());
-  }
-  void Write(const QByteArray& bytes) {
-    QFile file(Path());
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-  }
+  QString Contents() const { return QString::fromUtf8(ReadFile(Path())); }
+  void Write(const QByteArray& bytes) { WriteFile(Path(), bytes); }
 
   QTemporaryDir dir;
   FakeServices fakes;

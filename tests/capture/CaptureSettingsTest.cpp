@@ -1,5 +1,6 @@
 #include "CaptureSettings.h"
 #include "IniFile.h"
+#include "TestFiles.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -11,10 +12,7 @@ namespace {
 TCaptureSettings ReadAll(const QByteArray& fileContents) {
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("t.ini"));
-  QFile file(path);
-  EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write(fileContents);
-  file.close();
+  WriteFile(path, fileContents);
   const TIniFile ini(path);
   TCaptureSettings settings;
   for (int index = 1; index <= kHotKeyCount; ++index) ReadHotKeyText(ini, settings, index);
@@ -90,9 +88,7 @@ TEST(CaptureSettings, WritesEveryKeyInOrderAndReadsItBack) {
   WriteSettings(file, written);
   file.Save();
 
-  QFile raw(path);
-  ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
-  EXPECT_EQ(QString::fromUtf8(raw.readAll()),
+  EXPECT_EQ(QString::fromUtf8(ReadFile(path)),
             QStringLiteral("[HotKey]\nDeskCapt=Ctrl+Alt+A\nActiveWindow=\nActiveClientWindow=\n"
                            "Delay=\nSequence=Shift+F12\n"
                            "[Prop]\nSaveType=JPG\nSaveFileName=shot\nSavePath=/tmp/写真\n"

@@ -1,5 +1,6 @@
 #include "Exception.h"
 #include "IniFile.h"
+#include "TestFiles.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -12,16 +13,8 @@ namespace {
 class IniFileTest : public ::testing::Test {
  protected:
   QString Path() const { return dir.filePath(QStringLiteral("temirio.ini")); }
-  void WriteBytes(const QByteArray& bytes) {
-    QFile file(Path());
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-  }
-  QByteArray ReadBytes() const {
-    QFile file(Path());
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-    return file.readAll();
-  }
+  void WriteBytes(const QByteArray& bytes) { WriteFile(Path(), bytes); }
+  QByteArray ReadBytes() const { return ReadFile(Path()); }
   QTemporaryDir dir;
 };
 

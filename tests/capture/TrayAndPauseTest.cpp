@@ -1,5 +1,6 @@
 #include "Exception.h"
 #include "FakeServices.h"
+#include "TestFiles.h"
 
 #include <QDesktopServices>
 #include <QDialog>
@@ -15,15 +16,8 @@ using Call = FakeTrayIcon::Call;
 class TrayAndPauseTest : public ::testing::Test {
  protected:
   QString Path() const { return dir.filePath(QStringLiteral("temirio.ini")); }
-  void Write(const QByteArray& bytes) {
-    QFile file(Path());
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-  }
-  QByteArray Contents() const {
-    QFile file(Path());
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-  }
+  void Write(const QByteArray& bytes) { WriteFile(Path(), bytes); }
+  QByteArray Contents() const { return ReadFile(Path()); }
 
   QTemporaryDir dir;
   FakeServices fakes;
