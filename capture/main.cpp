@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QUrl>
 #include <algorithm>
+#include <functional>
 
 namespace temirio {
 
@@ -137,6 +138,10 @@ void TCaptMain::SaveSettings() {
 void TCaptMain::HookHotKey1HotKey(QObject* /*Sender*/, int Index) {
   const TCaptureSettings& settings = CaptureSettings;
   if (settings.ICON) ShowCapturingIcon();
+  // The running picture comes back also when a step fails, so the icon never stays "capturing".
+  const std::unique_ptr<void, std::function<void(void*)>> restoreIcon(this, [this](void*) {
+    if (CaptureSettings.ICON) ShowRunningIcon();
+  });
   std::unique_ptr<TBitmap> image;
   switch (Index) {
     case 1:
@@ -158,7 +163,6 @@ void TCaptMain::HookHotKey1HotKey(QObject* /*Sender*/, int Index) {
     SaveCapture(*image, base);
     if (settings.Print) PrintCapture(*image);
   }
-  if (settings.ICON) ShowRunningIcon();
 }
 
 // Starts the capture sound in the background. A file that is missing (or a folder) means no

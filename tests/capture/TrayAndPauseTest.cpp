@@ -104,6 +104,13 @@ TEST_F(TrayAndPauseTest, TheCapturingPictureShowsOnlyWithIconOnAndKeepsTheTip) {
   const QString paused = QStringLiteral("Temirio(停止中)");
   EXPECT_EQ(fakes.tray.calls, (std::vector<Call>{{Call::Modify, TTrayPicture::Capturing, paused},
                                                  {Call::Modify, TTrayPicture::Running, paused}}));
+
+  // A capture that fails still brings the running picture back.
+  fakes.tray.calls.clear();
+  main.CaptureSettings.SavePath = dir.filePath(QStringLiteral("missing"));
+  EXPECT_THROW(main.HookHotKey1HotKey(nullptr, 1), Exception);
+  ASSERT_EQ(fakes.tray.calls.size(), 2u);
+  EXPECT_EQ(fakes.tray.calls[1].picture, TTrayPicture::Running);
 }
 
 TEST_F(TrayAndPauseTest, ClosingRemovesTheIconAndWritesTheFileAlsoWhilePaused) {
