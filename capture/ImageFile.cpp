@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace temirio {
@@ -25,7 +26,10 @@ TImageFile::TImageFile(const QString& fileName) {
   fd_ = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   if (fd_ < 0) throw fail();
   // Truncate only once the lock is ours: a file in use elsewhere must survive the failed save.
-  if (::flock(fd_, LOCK_EX | LOCK_NB) != 0 || ::ftruncate(fd_, 0) != 0) {
+  // Only regular files have contents to drop; a device such as /dev/null cannot be truncated.
+  struct stat info {};
+  if (::flock(fd_, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd_, &info) != 0 ||
+      (S_ISREG(info.st_mode) && ::ftruncate(fd_, 0) != 0)) {
     ::close(fd_);
     fd_ = -1;
     throw fail();
