@@ -3,13 +3,24 @@
 #include "Palettes.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 // Every conversion goes through one row of BGRX pixels: the source row is expanded to it
 // (through the colour table, or from the 16- and 24-bit layouts) unless it is already 32 bits
 // wide, and the target row is packed from it. No dithering: each pixel maps on its own.
+//
+// A 32-bit grab is converted in its own buffer, which saves allocating, clearing and faulting
+// in a second one of up to 33 MB per capture. That works because no target row is wider than
+// a 32-bit row: packing row y writes at y x target stride + (bytes of the pixels done so far),
+// never ahead of what is still to be read at y x source stride + 4 x (pixels done). Every
+// packer below therefore reads a pixel (or a group) before it writes, and never writes past it.
 
 namespace temirio {
 namespace {
+
+// Pixels are read and written as little-endian words (BGRX is 0xXXRRGGBB).
+static_assert(std::endian::native == std::endian::little);
 
 // The matchers live as long as their thread, so the cache that makes them fast carries over
 // from one capture to the next. Captures run on the GUI thread only.
@@ -81,35 +92,20 @@ const std::uint8_t* BgrxRow(const TBitmap& source, int y, std::vector<std::uint8
 
 // Only pure white becomes white (index 1); every other colour becomes black.
 void PackMonochrome(const std::uint8_t* in, int width, std::uint8_t* out) {
-  for (int x = 0; x < width; x += 8) {
+  for (int x = 0; x < width; x += 8, ++out) {
+    const int count = std::min(8, width - x);
     unsigned byte = 0;
-    const int end = std::min(width, x + 8);
-    for (int i = x; i < end; ++i) {
-      const std::uint8_t* p = in + 4 * i;
-      const bool white = (p[0] & p[1] & p[2]) == 255;
-      byte |= static_cast<unsigned>(white) << (7 - (i - x));
+    for (int i = 0; i < count; ++i, in += 4) {
+      std::uint32_t pixel;
+      std::memcpy(&pixel, in, 4);
+      byte |= static_cast<unsigned>((pixel & 0xFFFFFFu) == 0xFFFFFFu) << (7 - i);
     }
-    out[x >> 3] = static_cast<std::uint8_t>(byte);
-  }
-}
-
-// Screens are made of runs of one colour, so the last answer is kept for the next pixel.
-template <typename Put>
-void ForEachNearest(const std::uint8_t* in, int width, TNearestColor& matcher, Put put) {
-  std::uint32_t lastColor = 0xFFFFFFFF;  // no BGR value has its top byte set
-  std::uint8_t lastIndex = 0;
-  for (int x = 0; x < width; ++x, in += 4) {
-    const std::uint32_t color = in[0] | (in[1] << 8u) | (in[2] << 16u);
-    if (color != lastColor) {
-      lastColor = color;
-      lastIndex = matcher.Find(in[2], in[1], in[0]);
-    }
-    put(x, lastIndex);
+    *out = static_cast<std::uint8_t>(byte);
   }
 }
 
 void PackNibbles(const std::uint8_t* in, int width, std::uint8_t* out) {
-  ForEachNearest(in, width, StandardMatcher(), [out](int x, std::uint8_t index) {
+  StandardMatcher().MapRow(in, width, [out](int x, std::uint8_t index) {
     if (x & 1) {
       out[x >> 1] = static_cast<std::uint8_t>(out[x >> 1] | index);
     } else {
@@ -119,33 +115,48 @@ void PackNibbles(const std::uint8_t* in, int width, std::uint8_t* out) {
 }
 
 void PackBytes(const std::uint8_t* in, int width, std::uint8_t* out) {
-  ForEachNearest(in, width, HalftoneMatcher(), [out](int x, std::uint8_t index) { out[x] = index; });
+  HalftoneMatcher().MapRow(in, width, [out](int x, std::uint8_t index) { out[x] = index; });
 }
 
 // 5-6-5: each channel keeps its most significant bits.
 void PackWords(const std::uint8_t* in, int width, std::uint8_t* out) {
   for (int x = 0; x < width; ++x, in += 4, out += 2) {
-    const unsigned word = ((in[2] >> 3u) << 11u) | ((in[1] >> 2u) << 5u) | (in[0] >> 3u);
-    out[0] = static_cast<std::uint8_t>(word);
-    out[1] = static_cast<std::uint8_t>(word >> 8);
+    std::uint32_t pixel;
+    std::memcpy(&pixel, in, 4);
+    const auto word = static_cast<std::uint16_t>((pixel >> 8 & 0xF800u) | (pixel >> 5 & 0x07E0u) |
+                                                 (pixel >> 3 & 0x001Fu));
+    std::memcpy(out, &word, 2);
   }
 }
 
+// Four pixels at a time: two words of BGRX BGRX in, BGRBGRBG and RBGR out.
 void PackBgr(const std::uint8_t* in, int width, std::uint8_t* out) {
-  for (int x = 0; x < width; ++x, in += 4, out += 3) {
-    out[0] = in[0];
-    out[1] = in[1];
-    out[2] = in[2];
+  int x = 0;
+  for (; x + 4 <= width; x += 4, in += 16, out += 12) {
+    std::uint64_t first, second;
+    std::memcpy(&first, in, 8);
+    std::memcpy(&second, in + 8, 8);
+    const std::uint64_t low =
+        (first & 0xFFFFFFu) | (first >> 8 & 0xFFFFFF000000u) | (second << 48);
+    const auto high = static_cast<std::uint32_t>((second >> 16 & 0xFFu) | (second >> 24 & 0xFFFFFF00u));
+    std::memcpy(out, &low, 8);
+    std::memcpy(out + 8, &high, 4);
+  }
+  for (; x < width; ++x, in += 4, out += 3) {
+    const std::uint8_t b = in[0], g = in[1], r = in[2];
+    out[0] = b;
+    out[1] = g;
+    out[2] = r;
   }
 }
 
 // The fourth byte carries no colour; it is written as 0.
 void PackBgr0(const std::uint8_t* in, int width, std::uint8_t* out) {
   for (int x = 0; x < width; ++x, in += 4, out += 4) {
-    out[0] = in[0];
-    out[1] = in[1];
-    out[2] = in[2];
-    out[3] = 0;
+    std::uint32_t pixel;
+    std::memcpy(&pixel, in, 4);
+    pixel &= 0xFFFFFFu;
+    std::memcpy(out, &pixel, 4);
   }
 }
 
@@ -178,9 +189,26 @@ PackRow PackerOf(TPixelFormat format) {
 
 void TBitmap::SetPixelFormat(TPixelFormat format) {
   if (format == format_) return;
+  const int bits = BitsPerPixel(format);
+  const int stride = RowStride(width_, bits);
+  const std::size_t used = (static_cast<std::size_t>(width_) * bits + 7) / 8;
+  const PackRow pack = PackerOf(format);
+  if (BitCount() == 32) {
+    for (int y = 0; y < height_ && width_ > 0; ++y) {
+      std::uint8_t* out = bits_.data() + static_cast<std::size_t>(y) * stride;
+      pack(ScanLine(y), width_, out);
+      std::memset(out + used, 0, stride - used);
+    }
+    bits_.resize(static_cast<std::size_t>(stride) * height_);
+    // Keep the spare capacity for 24 bits, where copying would cost more than it frees.
+    if (bits_.size() < bits_.capacity() / 2) bits_.shrink_to_fit();
+    format_ = format;
+    stride_ = stride;
+    colorTable_ = TableOf(format);
+    return;
+  }
   TBitmap target(width_, height_, format);
   target.colorTable_ = TableOf(format);
-  const PackRow pack = PackerOf(format);
   std::vector<std::uint8_t> buffer(static_cast<std::size_t>(width_) * 4);
   for (int y = 0; y < height_; ++y) pack(BgrxRow(*this, y, buffer), width_, target.ScanLine(y));
   *this = std::move(target);

@@ -3,6 +3,7 @@
 #include "Bitmap.h"
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace temirio {
@@ -24,11 +25,29 @@ class TNearestColor {
   explicit TNearestColor(std::vector<TRGBQuad> palette);
 
   std::uint8_t Find(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
-    const unsigned cell = ((red >> 3u) << 10u) | ((green >> 3u) << 5u) | (blue >> 3u);
-    const unsigned inCell = ((red & 7u) << 6u) | ((green & 7u) << 3u) | (blue & 7u);
-    std::uint16_t block = cellBlock_[cell];
-    if (block == kNoBlock) block = FillCell(cell);
-    return answers_[static_cast<std::size_t>(block) * kCellColors + inCell];
+    const std::uint32_t color = (std::uint32_t{red} << 16) | (green << 8u) | blue;
+    std::uint16_t block = cellBlock_[CellOf(color)];
+    if (block == kNoBlock) block = FillCell(CellOf(color));
+    return answers_[static_cast<std::size_t>(block) * kCellColors + InCellOf(color)];
+  }
+
+  // Calls put(x, index) for each of the width BGRX pixels at bgrx (little-endian 0xXXRRGGBB
+  // words). The table pointers live in registers here: the caller's byte stores could alias
+  // anything, which would make the compiler reload them for every pixel of a Find loop.
+  template <typename Put>
+  void MapRow(const std::uint8_t* bgrx, int width, Put put) {
+    const std::uint16_t* cells = cellBlock_.data();
+    const std::uint8_t* answers = answers_.data();
+    for (int x = 0; x < width; ++x, bgrx += 4) {
+      std::uint32_t color;
+      std::memcpy(&color, bgrx, 4);
+      std::uint16_t block = cells[CellOf(color)];
+      if (block == kNoBlock) [[unlikely]] {
+        block = FillCell(CellOf(color));
+        answers = answers_.data();
+      }
+      put(x, answers[static_cast<std::size_t>(block) * kCellColors + InCellOf(color)]);
+    }
   }
 
   const std::vector<TRGBQuad>& Palette() const { return palette_; }
@@ -36,6 +55,14 @@ class TNearestColor {
  private:
   static constexpr std::uint16_t kNoBlock = 0xFFFF;
   static constexpr std::size_t kCellColors = 512;
+
+  // The top 5 bits of red, green and blue of 0xRRGGBB, and the 3 bits below them.
+  static unsigned CellOf(std::uint32_t color) {
+    return ((color >> 9) & 0x7C00u) | ((color >> 6) & 0x3E0u) | ((color >> 3) & 0x1Fu);
+  }
+  static unsigned InCellOf(std::uint32_t color) {
+    return ((color >> 10) & 0x1C0u) | ((color >> 5) & 0x38u) | (color & 7u);
+  }
 
   std::uint16_t FillCell(unsigned cell);
 
