@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace temirio {
@@ -14,8 +15,6 @@ constexpr std::size_t kFileHeaderSize = 14;
 constexpr std::size_t kInfoHeaderSize = 40;
 constexpr std::uint32_t kBiRgb = 0;
 constexpr std::uint32_t kBiBitfields = 3;
-// Rows go out in batches of about this many bytes: few system calls, little extra memory.
-constexpr std::size_t kBatchSize = std::size_t{1} << 20;
 
 void Put16(std::vector<std::uint8_t>& out, std::uint32_t v) {
   out.push_back(static_cast<std::uint8_t>(v));
@@ -27,20 +26,36 @@ void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
   Put16(out, v >> 16);
 }
 
-// Appends one row as the file stores it: the pixel bytes of the row, with the bits after the
-// last pixel and the padding up to the stride cleared, whatever the image holds there.
-void PutRow(std::vector<std::uint8_t>& out, const std::uint8_t* row, int width, int bits,
-            int stride) {
-  const std::size_t usedBits = static_cast<std::size_t>(width) * bits;
-  const std::size_t fullBytes = usedBits / 8;
-  out.insert(out.end(), row, row + fullBytes);
-  std::size_t written = fullBytes;
-  if (const unsigned spare = usedBits % 8; spare != 0) {
-    out.push_back(static_cast<std::uint8_t>(row[fullBytes] & (0xFF00u >> spare)));
-    ++written;
+// A row as the file stores it: the pixel bytes, with the bits after the last pixel and the
+// padding up to the stride cleared, whatever the image holds there.
+class TRowLayout {
+ public:
+  TRowLayout(int width, int bits, int stride)
+      : fullBytes_(static_cast<std::size_t>(width) * bits / 8),
+        spareBits_(static_cast<unsigned>(static_cast<std::size_t>(width) * bits % 8)),
+        stride_(static_cast<std::size_t>(stride)) {}
+
+  bool IsClean(const std::uint8_t* row) const {
+    std::size_t at = fullBytes_;
+    if (spareBits_ != 0 && (row[at++] & (0xFFu >> spareBits_)) != 0) return false;
+    return std::all_of(row + at, row + stride_, [](std::uint8_t b) { return b == 0; });
   }
-  out.insert(out.end(), static_cast<std::size_t>(stride) - written, std::uint8_t{0});
-}
+
+  void AppendCleaned(std::vector<std::uint8_t>& out, const std::uint8_t* row) const {
+    out.insert(out.end(), row, row + fullBytes_);
+    std::size_t written = fullBytes_;
+    if (spareBits_ != 0) {
+      out.push_back(static_cast<std::uint8_t>(row[fullBytes_] & (0xFF00u >> spareBits_)));
+      ++written;
+    }
+    out.insert(out.end(), stride_ - written, std::uint8_t{0});
+  }
+
+ private:
+  std::size_t fullBytes_;
+  unsigned spareBits_;
+  std::size_t stride_;
+};
 
 }  // namespace
 
@@ -57,49 +72,62 @@ void SaveBitmapToFile(const TBitmap& bitmap, const QString& fileName) {
   const int stride = bitmap.Stride();
   const std::size_t sizeImage = static_cast<std::size_t>(stride) * bitmap.Height();
 
-  std::vector<std::uint8_t> out;
-  out.reserve(std::max(kBatchSize, offBits + static_cast<std::size_t>(stride)) + stride);
-  out.push_back('B');
-  out.push_back('M');
-  Put32(out, static_cast<std::uint32_t>(offBits + sizeImage));
-  Put16(out, 0);
-  Put16(out, 0);
-  Put32(out, static_cast<std::uint32_t>(offBits));
+  std::vector<std::uint8_t> header;
+  header.reserve(offBits);
+  header.push_back('B');
+  header.push_back('M');
+  Put32(header, static_cast<std::uint32_t>(offBits + sizeImage));
+  Put16(header, 0);
+  Put16(header, 0);
+  Put32(header, static_cast<std::uint32_t>(offBits));
 
-  Put32(out, kInfoHeaderSize);
-  Put32(out, static_cast<std::uint32_t>(bitmap.Width()));
-  Put32(out, static_cast<std::uint32_t>(bitmap.Height()));  // positive: bottom row first
-  Put16(out, 1);
-  Put16(out, static_cast<std::uint32_t>(bits));
-  Put32(out, masks ? kBiBitfields : kBiRgb);
-  Put32(out, static_cast<std::uint32_t>(sizeImage));
-  Put32(out, 0);  // biXPelsPerMeter
-  Put32(out, 0);  // biYPelsPerMeter
-  Put32(out, static_cast<std::uint32_t>(entries));
-  Put32(out, 0);  // biClrImportant
+  Put32(header, kInfoHeaderSize);
+  Put32(header, static_cast<std::uint32_t>(bitmap.Width()));
+  Put32(header, static_cast<std::uint32_t>(bitmap.Height()));  // positive: bottom row first
+  Put16(header, 1);
+  Put16(header, static_cast<std::uint32_t>(bits));
+  Put32(header, masks ? kBiBitfields : kBiRgb);
+  Put32(header, static_cast<std::uint32_t>(sizeImage));
+  Put32(header, 0);  // biXPelsPerMeter
+  Put32(header, 0);  // biYPelsPerMeter
+  Put32(header, static_cast<std::uint32_t>(entries));
+  Put32(header, 0);  // biClrImportant
 
   if (masks) {
-    Put32(out, 0xF800);
-    Put32(out, 0x07E0);
-    Put32(out, 0x001F);
+    Put32(header, 0xF800);
+    Put32(header, 0x07E0);
+    Put32(header, 0x001F);
   }
   const std::vector<TRGBQuad>& table = bitmap.ColorTable();
   for (std::size_t i = 0; i < entries; ++i) {
     const TRGBQuad entry = i < table.size() ? table[i] : TRGBQuad{};
-    out.push_back(entry.blue);
-    out.push_back(entry.green);
-    out.push_back(entry.red);
-    out.push_back(0);
+    header.push_back(entry.blue);
+    header.push_back(entry.green);
+    header.push_back(entry.red);
+    header.push_back(0);
   }
 
-  for (int y = bitmap.Height() - 1; y >= 0; --y) {
-    PutRow(out, bitmap.ScanLine(y), bitmap.Width(), bits, stride);
-    if (out.size() >= kBatchSize) {
-      file.Write(out.data(), out.size());
-      out.clear();
+  // The rows go header straight from the image, bottom row first, in one gathered write. Only
+  // rows with something left in their padding are copied, cleaned, into a side buffer.
+  const TRowLayout layout(bitmap.Width(), bits, stride);
+  const int height = bitmap.Height();
+  std::size_t dirtyRows = 0;
+  for (int y = 0; y < height; ++y) dirtyRows += !layout.IsClean(bitmap.ScanLine(y));
+  std::vector<std::uint8_t> cleaned;
+  cleaned.reserve(dirtyRows * static_cast<std::size_t>(stride));  // never moves once filled
+
+  std::vector<std::span<const std::uint8_t>> pieces;
+  pieces.reserve(static_cast<std::size_t>(height) + 1);
+  pieces.emplace_back(header);
+  for (int y = height - 1; y >= 0; --y) {
+    const std::uint8_t* row = bitmap.ScanLine(y);
+    if (!layout.IsClean(row)) {
+      layout.AppendCleaned(cleaned, row);
+      row = cleaned.data() + cleaned.size() - stride;
     }
+    pieces.emplace_back(row, static_cast<std::size_t>(stride));
   }
-  if (!out.empty()) file.Write(out.data(), out.size());
+  file.Write(pieces);
 }
 
 }  // namespace temirio

@@ -4,10 +4,14 @@
 
 #include <QDir>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <vector>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace temirio {
@@ -48,6 +52,29 @@ void TImageFile::Write(const void* data, std::size_t size) {
     if (written <= 0) throw Exception(QStringLiteral("ストリームへの書き込みエラー"));
     bytes += written;
     size -= static_cast<std::size_t>(written);
+  }
+}
+
+void TImageFile::Write(std::span<const std::span<const std::uint8_t>> pieces) {
+  std::vector<iovec> parts;
+  parts.reserve(pieces.size());
+  for (const auto& piece : pieces) {
+    if (!piece.empty()) parts.push_back({const_cast<std::uint8_t*>(piece.data()), piece.size()});
+  }
+  std::size_t first = 0;
+  while (first < parts.size()) {
+    const int count = static_cast<int>(std::min<std::size_t>(parts.size() - first, IOV_MAX));
+    ssize_t written = ::writev(fd_, parts.data() + first, count);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) throw Exception(QStringLiteral("ストリームへの書き込みエラー"));
+    // Skip what went out; a piece cut short continues where it stopped.
+    while (written > 0 && static_cast<std::size_t>(written) >= parts[first].iov_len) {
+      written -= static_cast<ssize_t>(parts[first++].iov_len);
+    }
+    if (written > 0) {
+      parts[first].iov_base = static_cast<char*>(parts[first].iov_base) + written;
+      parts[first].iov_len -= static_cast<std::size_t>(written);
+    }
   }
 }
 
