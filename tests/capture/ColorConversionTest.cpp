@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <set>
 #include <tuple>
@@ -193,6 +194,50 @@ TEST(ColorConversion, ConvertsFromEveryFormat) {
   bitmap.SetPixelFormat(TPixelFormat::pf32bit);
   EXPECT_EQ(Row(bitmap), (std::vector<std::uint8_t>{255, 255, 255, 0, 0, 0, 0, 0, 0, 0, 0, 0,
                                                     0, 0, 0, 0}));
+}
+
+// The value of pixel (x, y) as stored: an index, a 5-6-5 word or the colour bytes.
+std::uint32_t StoredPixel(const TBitmap& bitmap, int x, int y) {
+  const std::uint8_t* row = bitmap.ScanLine(y);
+  switch (bitmap.BitCount()) {
+    case 1: return (row[x / 8] >> (7 - x % 8)) & 1;
+    case 4: return x % 2 ? row[x / 2] & 15 : row[x / 2] >> 4;
+    case 8: return row[x];
+    case 16: return row[2 * x] | (row[2 * x + 1] << 8);
+    case 24: return row[3 * x] | (row[3 * x + 1] << 8) | (row[3 * x + 2] << 16);
+    default: return row[4 * x] | (row[4 * x + 1] << 8) | (row[4 * x + 2] << 16) | (row[4 * x + 3] << 24);
+  }
+}
+
+// A grab is converted in its own buffer, row after row; every pixel of a larger image with an
+// awkward width must come out as it does alone, and the padding must be cleared.
+TEST(ColorConversion, ConvertsEveryPixelOfALargerImageAsItConvertsAlone) {
+  constexpr int kWidth = 37, kHeight = 23;
+  std::mt19937 random(99);
+  std::uniform_int_distribution<int> channel(0, 255);
+  TBitmap source(kWidth, kHeight, TPixelFormat::pfDevice);
+  for (auto& byte : source.Bits()) byte = static_cast<std::uint8_t>(channel(random) < 64 ? 255 : channel(random));
+
+  for (const TPixelFormat format : {TPixelFormat::pf1bit, TPixelFormat::pf4bit, TPixelFormat::pf8bit,
+                                    TPixelFormat::pf16bit, TPixelFormat::pf24bit, TPixelFormat::pf32bit}) {
+    TBitmap image = source;
+    image.SetPixelFormat(format);
+    ASSERT_EQ(image.Stride(), RowStride(kWidth, image.BitCount()));
+    ASSERT_EQ(image.Bits().size(), static_cast<std::size_t>(image.Stride()) * kHeight);
+    const std::size_t used = (static_cast<std::size_t>(kWidth) * image.BitCount() + 7) / 8;
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        TBitmap alone(1, 1, TPixelFormat::pfDevice);
+        std::copy_n(source.ScanLine(y) + 4 * x, 4, alone.ScanLine(0));
+        alone.SetPixelFormat(format);
+        ASSERT_EQ(StoredPixel(image, x, y), StoredPixel(alone, 0, 0))
+            << "bits " << image.BitCount() << " at " << x << "," << y;
+      }
+      const std::uint8_t* row = image.ScanLine(y);
+      EXPECT_TRUE(std::all_of(row + used, row + image.Stride(), [](std::uint8_t b) { return b == 0; }))
+          << "bits " << image.BitCount() << " row " << y;
+    }
+  }
 }
 
 TEST(ColorConversion, KeepsSizeAndPaddingOfLargerImages) {
