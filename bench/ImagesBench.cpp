@@ -84,6 +84,8 @@ void Sizes(benchmark::internal::Benchmark* b) {
     b->Args({bits, 3840, 2160});
   }
   b->ArgNames({"bits", "w", "h"})->Unit(benchmark::kMillisecond);
+  // The machine is shared: with --benchmark_repetitions the fastest run is the fairest figure.
+  b->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
 }
 
 // The grab's copy is not timed; the nearest-colour caches are warm after the first run, as

@@ -17,7 +17,7 @@ constexpr int FarSquare(int c, int low) { return Square(std::max(c - low, low + 
 }  // namespace
 
 TNearestColor::TNearestColor(std::vector<TRGBQuad> palette)
-    : palette_(std::move(palette)), cellBlock_(32 * 32 * 32, kNoBlock) {}
+    : palette_(std::move(palette)), cellEntry_(32 * 32 * 32, kUnknown) {}
 
 // Only entries whose nearest point of the cell is no farther than the farthest point of the
 // cell from some entry can win anywhere in the cell: the winner for a colour x is at most as far
@@ -62,8 +62,14 @@ std::uint16_t TNearestColor::FillCell(unsigned cell) {
       }
     }
   }
-  cellBlock_[cell] = block;
-  return block;
+  const std::uint8_t* answers = answers_.data() + static_cast<std::size_t>(block) * kCellColors;
+  if (std::all_of(answers, answers + kCellColors, [&](std::uint8_t a) { return a == answers[0]; })) {
+    cellEntry_[cell] = static_cast<std::uint16_t>(kSame | answers[0]);
+    answers_.resize(answers_.size() - kCellColors);
+  } else {
+    cellEntry_[cell] = block;
+  }
+  return cellEntry_[cell];
 }
 
 }  // namespace temirio

@@ -15,8 +15,9 @@ namespace temirio {
 // cached. The RGB cube is cut into 32 x 32 x 32 cells of 8 x 8 x 8 colours. The first colour
 // that falls into a cell fills the answers for all 512 colours of that cell at once, searching
 // only the entries that can be nearest to some point of the cell (see FillCell). Memory grows
-// with the cells an image touches: a 64 KB cell index plus 512 bytes per filled cell, at most
-// 16 MB once every cell has been seen. A screenshot touches a few hundred to a few thousand.
+// with the cells an image touches: a 64 KB cell index plus 512 bytes per filled cell that has
+// more than one answer, at most 16 MB once every cell has been seen. A screenshot touches a few
+// hundred to a few thousand cells.
 //
 // Not thread-safe: Find fills the cache. Keep one per thread.
 class TNearestColor {
@@ -25,10 +26,8 @@ class TNearestColor {
   explicit TNearestColor(std::vector<TRGBQuad> palette);
 
   std::uint8_t Find(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
-    const std::uint32_t color = (std::uint32_t{red} << 16) | (green << 8u) | blue;
-    std::uint16_t block = cellBlock_[CellOf(color)];
-    if (block == kNoBlock) block = FillCell(CellOf(color));
-    return answers_[static_cast<std::size_t>(block) * kCellColors + InCellOf(color)];
+    const std::uint8_t* answers = answers_.data();
+    return Lookup((std::uint32_t{red} << 16) | (green << 8u) | blue, cellEntry_.data(), answers);
   }
 
   // Calls put(x, index) for each of the width BGRX pixels at bgrx (little-endian 0xXXRRGGBB
@@ -36,24 +35,23 @@ class TNearestColor {
   // anything, which would make the compiler reload them for every pixel of a Find loop.
   template <typename Put>
   void MapRow(const std::uint8_t* bgrx, int width, Put put) {
-    const std::uint16_t* cells = cellBlock_.data();
+    const std::uint16_t* cells = cellEntry_.data();
     const std::uint8_t* answers = answers_.data();
     for (int x = 0; x < width; ++x, bgrx += 4) {
       std::uint32_t color;
       std::memcpy(&color, bgrx, 4);
-      std::uint16_t block = cells[CellOf(color)];
-      if (block == kNoBlock) [[unlikely]] {
-        block = FillCell(CellOf(color));
-        answers = answers_.data();
-      }
-      put(x, answers[static_cast<std::size_t>(block) * kCellColors + InCellOf(color)]);
+      put(x, Lookup(color, cells, answers));
     }
   }
 
   const std::vector<TRGBQuad>& Palette() const { return palette_; }
 
  private:
-  static constexpr std::uint16_t kNoBlock = 0xFFFF;
+  // A cell's entry: the block of its 512 answers in answers_; or, for a cell whose colours all
+  // have the same answer (most cells away from the borders between entries), kSame plus that
+  // answer, which saves the block and a memory access; or kUnknown before the cell is filled.
+  static constexpr std::uint16_t kSame = 0x8000;
+  static constexpr std::uint16_t kUnknown = 0xFFFF;
   static constexpr std::size_t kCellColors = 512;
 
   // The top 5 bits of red, green and blue of 0xRRGGBB, and the 3 bits below them.
@@ -64,10 +62,21 @@ class TNearestColor {
     return ((color >> 10) & 0x1C0u) | ((color >> 5) & 0x38u) | (color & 7u);
   }
 
+  std::uint8_t Lookup(std::uint32_t color, const std::uint16_t* cells, const std::uint8_t*& answers) {
+    std::uint16_t entry = cells[CellOf(color)];
+    if (entry >= kSame) [[unlikely]] {
+      if (entry != kUnknown) return static_cast<std::uint8_t>(entry);
+      entry = FillCell(CellOf(color));
+      answers = answers_.data();
+      if (entry >= kSame) return static_cast<std::uint8_t>(entry);
+    }
+    return answers[static_cast<std::size_t>(entry) * kCellColors + InCellOf(color)];
+  }
+
   std::uint16_t FillCell(unsigned cell);
 
   std::vector<TRGBQuad> palette_;
-  std::vector<std::uint16_t> cellBlock_;  // per cell: its block in answers_, or kNoBlock
+  std::vector<std::uint16_t> cellEntry_;  // per cell, see kSame
   std::vector<std::uint8_t> answers_;     // filled cells, 512 palette indices each
 };
 
