@@ -104,14 +104,17 @@ void PackMonochrome(const std::uint8_t* in, int width, std::uint8_t* out) {
   }
 }
 
+// Two pixels make a byte, stored once both are known.
 void PackNibbles(const std::uint8_t* in, int width, std::uint8_t* out) {
-  StandardMatcher().MapRow(in, width, [out](int x, std::uint8_t index) {
+  unsigned high = 0;
+  StandardMatcher().MapRow(in, width, [out, &high](int x, std::uint8_t index) {
     if (x & 1) {
-      out[x >> 1] = static_cast<std::uint8_t>(out[x >> 1] | index);
+      out[x >> 1] = static_cast<std::uint8_t>(high | index);
     } else {
-      out[x >> 1] = static_cast<std::uint8_t>(index << 4);
+      high = static_cast<unsigned>(index) << 4;
     }
   });
+  if (width & 1) out[width >> 1] = static_cast<std::uint8_t>(high);
 }
 
 void PackBytes(const std::uint8_t* in, int width, std::uint8_t* out) {
