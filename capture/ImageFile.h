@@ -2,6 +2,8 @@
 
 #include <QString>
 #include <cstddef>
+#include <cstdint>
+#include <span>
 
 namespace temirio {
 
@@ -18,6 +20,8 @@ class TImageFile {
 
   // Writes all bytes or throws "ストリームへの書き込みエラー"; what was written stays.
   void Write(const void* data, std::size_t size);
+  // The same for pieces written one after another, in as few system calls as the system allows.
+  void Write(std::span<const std::span<const std::uint8_t>> pieces);
 
  private:
   int fd_ = -1;

@@ -1,0 +1,169 @@
+// Colour-depth conversion and BMP writing at full-screen sizes, on a picture made to look like
+// a desktop: a gradient wallpaper, windows with gradient title bars and anti-aliased text, a
+// noisy photo in one window (the worst case for the nearest-colour cache) and a flat task bar.
+
+#include "Bitmap.h"
+#include "BmpFile.h"
+#include "NearestColor.h"
+#include "Palettes.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <random>
+
+namespace temirio {
+namespace {
+
+void Put(TBitmap& b, int x, int y, int r, int g, int blue) {
+  std::uint8_t* p = b.ScanLine(y) + 4 * x;
+  p[0] = static_cast<std::uint8_t>(std::clamp(blue, 0, 255));
+  p[1] = static_cast<std::uint8_t>(std::clamp(g, 0, 255));
+  p[2] = static_cast<std::uint8_t>(std::clamp(r, 0, 255));
+  p[3] = 0;
+}
+
+void Window(TBitmap& b, int left, int top, int width, int height, bool photo, std::mt19937& random) {
+  const int right = std::min(left + width, b.Width()), bottom = std::min(top + height, b.Height());
+  std::uniform_int_distribution<int> percent(0, 99), noise(-24, 24);
+  for (int y = top; y < bottom; ++y) {
+    for (int x = left; x < right; ++x) {
+      const int u = x - left, v = y - top;
+      if (v < 24) {
+        Put(b, x, y, 30 + u * 60 / width, 60 + u * 120 / width, 140 + u * 100 / width);  // title
+      } else if (photo && u > 16 && u < width / 2 && v > 40 && v < height - 16) {
+        Put(b, x, y, 90 + u * 120 / width + noise(random), 120 + v * 80 / height + noise(random),
+            60 + noise(random));
+      } else {
+        // Text lines of 12 pixels with 6 between; ink in a few anti-aliased shades.
+        const bool textLine = (v - 40) % 18 < 12 && u > 16 && u < width - 16 && v > 40;
+        const int ink = textLine && percent(random) < 25 ? 64 * (percent(random) % 4) : 255;
+        Put(b, x, y, ink, ink, ink);
+      }
+    }
+  }
+}
+
+TBitmap Screenshot(int width, int height) {
+  TBitmap b(width, height, TPixelFormat::pfDevice);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) Put(b, x, y, 20 + 60 * y / height, 80 + 100 * x / width, 160);
+  }
+  std::mt19937 random(7);
+  Window(b, width / 20, height / 20, width / 2, height * 2 / 3, false, random);
+  Window(b, width * 2 / 5, height / 4, width / 2, height / 2, true, random);
+  for (int y = height - 40; y < height; ++y) {
+    for (int x = 0; x < width; ++x) Put(b, x, y, 192, 192, 192);
+  }
+  return b;
+}
+
+const TBitmap& Source(int width, int height) {
+  static const TBitmap hd = Screenshot(1920, 1080);
+  static const TBitmap uhd = Screenshot(3840, 2160);
+  return width == 1920 && height == 1080 ? hd : uhd;
+}
+
+TPixelFormat FormatOf(std::int64_t bits) {
+  switch (bits) {
+    case 1: return TPixelFormat::pf1bit;
+    case 4: return TPixelFormat::pf4bit;
+    case 8: return TPixelFormat::pf8bit;
+    case 16: return TPixelFormat::pf16bit;
+    case 24: return TPixelFormat::pf24bit;
+    case 32: return TPixelFormat::pf32bit;
+    default: return TPixelFormat::pfDevice;
+  }
+}
+
+void Sizes(benchmark::internal::Benchmark* b) {
+  for (const int bits : {1, 4, 8, 16, 24, 32}) {
+    b->Args({bits, 1920, 1080});
+    b->Args({bits, 3840, 2160});
+  }
+  b->ArgNames({"bits", "w", "h"})->Unit(benchmark::kMillisecond);
+  // The machine is shared: with --benchmark_repetitions the fastest run is the fairest figure.
+  b->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
+}
+
+// The grab's copy is not timed; the nearest-colour caches are warm after the first run, as
+// they are from the second capture of a session on.
+void BM_Convert(benchmark::State& state) {
+  const TBitmap& source = Source(static_cast<int>(state.range(1)), static_cast<int>(state.range(2)));
+  const TPixelFormat format = FormatOf(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    TBitmap image = source;
+    state.ResumeTiming();
+    image.SetPixelFormat(format);
+    benchmark::DoNotOptimize(image.Bits().data());
+  }
+}
+BENCHMARK(BM_Convert)->Apply(Sizes);
+
+// The first capture of a session fills the halftone cache from nothing.
+void BM_NearestColorCold(benchmark::State& state) {
+  const TBitmap& source = Source(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  for (auto _ : state) {
+    TNearestColor matcher(HalftonePalette256());
+    unsigned sum = 0;
+    for (int y = 0; y < source.Height(); ++y) {
+      const std::uint8_t* p = source.ScanLine(y);
+      for (int x = 0; x < source.Width(); ++x, p += 4) sum += matcher.Find(p[2], p[1], p[0]);
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+}
+BENCHMARK(BM_NearestColorCold)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond);
+
+// Every capture goes to a new numbered file, so each save writes a new file; the one before is
+// removed untimed to keep the folder small. (Rewriting one file would time the file system's
+// flush on replacing a truncated file, which captures never meet.)
+class TFreshNames {
+ public:
+  QString Next() {
+    if (!last_.isEmpty()) QFile::remove(last_);
+    last_ = dir_.filePath(QStringLiteral("capture%1.bmp").arg(++count_));
+    return last_;
+  }
+
+ private:
+  QTemporaryDir dir_;
+  QString last_;
+  int count_ = 0;
+};
+
+void BM_SaveBmp(benchmark::State& state) {
+  TBitmap image = Source(static_cast<int>(state.range(1)), static_cast<int>(state.range(2)));
+  image.SetPixelFormat(FormatOf(state.range(0)));
+  TFreshNames names;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const QString name = names.Next();
+    state.ResumeTiming();
+    SaveBitmapToFile(image, name);
+  }
+}
+BENCHMARK(BM_SaveBmp)->Apply(Sizes);
+
+// A whole 24-bit capture after the grab: copy of the grabbed pixels, conversion, file.
+void BM_CaptureToBmp24(benchmark::State& state) {
+  const TBitmap& source = Source(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  TFreshNames names;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const QString name = names.Next();
+    state.ResumeTiming();
+    TBitmap image = source;
+    image.SetPixelFormat(TPixelFormat::pf24bit);
+    SaveBitmapToFile(image, name);
+  }
+}
+BENCHMARK(BM_CaptureToBmp24)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace temirio
+
+BENCHMARK_MAIN();
