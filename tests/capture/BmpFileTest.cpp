@@ -1,6 +1,7 @@
 #include "Bitmap.h"
 #include "BmpFile.h"
 #include "Exception.h"
+#include "TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,19 +20,6 @@ namespace temirio {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-Bytes ReadFile(const QString& name) {
-  QFile file(name);
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  const QByteArray data = file.readAll();
-  return {data.begin(), data.end()};
-}
-
-void WriteFile(const QString& name, const QByteArray& data) {
-  QFile file(name);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write(data);
-}
 
 std::uint32_t U32(const Bytes& b, std::size_t at) {
   return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
@@ -84,7 +72,7 @@ TEST_P(BmpHeaders, AreLaidOutByteForByte) {
   TBitmap bitmap = Grab(5, 2);
   bitmap.SetPixelFormat(c.format);
   SaveBitmapToFile(bitmap, Path("a.bmp"));
-  const Bytes file = ReadFile(Path("a.bmp"));
+  const Bytes file = ReadFileBytes(Path("a.bmp"));
 
   const std::uint32_t sizeImage = c.stride * 2;
   ASSERT_EQ(file.size(), c.offBits + sizeImage);
@@ -142,7 +130,7 @@ TEST_F(BmpFileTest, PadsRowsWithZeroBytes) {
   TBitmap narrow(1, 2, TPixelFormat::pf24bit);
   narrow.Bits() = {1, 2, 3, 0xEE, 4, 5, 6, 0xEE};
   SaveBitmapToFile(narrow, Path("narrow.bmp"));
-  const Bytes file = ReadFile(Path("narrow.bmp"));
+  const Bytes file = ReadFileBytes(Path("narrow.bmp"));
   ASSERT_EQ(file.size(), 54u + 8u);
   EXPECT_EQ(U32(file, 34), 8u);
   EXPECT_EQ(Bytes(file.begin() + 54, file.end()), (Bytes{4, 5, 6, 0, 1, 2, 3, 0}));
@@ -152,7 +140,7 @@ TEST_F(BmpFileTest, PadsRowsWithZeroBytes) {
   wide.SetColorTable({{0, 0, 0, 0}, {255, 255, 255, 0}});
   std::fill(wide.Bits().begin(), wide.Bits().end(), 0xFF);
   SaveBitmapToFile(wide, Path("wide.bmp"));
-  const Bytes wideFile = ReadFile(Path("wide.bmp"));
+  const Bytes wideFile = ReadFileBytes(Path("wide.bmp"));
   ASSERT_EQ(wideFile.size(), 62u + 8u);
   EXPECT_EQ(U32(wideFile, 34), 8u);
   EXPECT_EQ(Bytes(wideFile.begin() + 62, wideFile.end()), (Bytes{255, 255, 255, 255, 0x80, 0, 0, 0}));
@@ -172,7 +160,7 @@ TEST_F(BmpFileTest, SavingOverAnExistingFileReplacesIt) {
   TBitmap bitmap = Grab(2, 2);
   bitmap.SetPixelFormat(TPixelFormat::pf24bit);
   SaveBitmapToFile(bitmap, Path("old.bmp"));
-  const Bytes file = ReadFile(Path("old.bmp"));
+  const Bytes file = ReadFileBytes(Path("old.bmp"));
   EXPECT_EQ(file.size(), 54u + 16u);
   EXPECT_EQ(file[0], 'B');
 }
@@ -193,7 +181,7 @@ TEST_F(BmpFileTest, FileLockedElsewhereFailsAndKeepsItsContents) {
   EXPECT_EQ(MessageOf([&] { SaveBitmapToFile(Grab(2, 2), name); }),
             QStringLiteral("ファイル %1 を作成できません").arg(name));
   ::close(holder);
-  const Bytes contents = ReadFile(name);
+  const Bytes contents = ReadFileBytes(name);
   EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(contents.data()), static_cast<int>(contents.size())),
             "someone else's data");
 }

@@ -2,6 +2,7 @@
 #include "Exception.h"
 #include "FakeServices.h"
 #include "JpegFile.h"
+#include "TestFiles.h"
 #include "main.h"
 
 #include <gtest/gtest.h>
@@ -24,13 +25,6 @@ namespace temirio {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-Bytes ReadAll(const QString& fileName) {
-  QFile file(fileName);
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  const QByteArray data = file.readAll();
-  return Bytes(data.begin(), data.end());
-}
 
 struct Segment {
   std::uint8_t marker;
@@ -205,7 +199,7 @@ TEST_F(JpegFileTest, WritesBaselineJfifAtQuality90WithStandardTables) {
   const QString name = Path("scene.jpg");
   // Not a multiple of the 16-pixel MCU in either direction.
   SaveJpegToFile(MakeScene(37, 29), name);
-  const std::vector<Segment> segments = ParseSegments(ReadAll(name));
+  const std::vector<Segment> segments = ParseSegments(ReadFileBytes(name));
 
   // SOI, APP0, DQT, DQT, SOF0, DHT x 4, SOS, EOI: so no DRI, COM, Adobe or other segment.
   std::vector<int> markers;
@@ -288,7 +282,7 @@ TEST_F(JpegFileTest, OneBitImageGivesThreeComponentsOfBlackAndWhite) {
   const QString name = Path("mono.jpg");
   SaveJpegToFile(bitmap, name);
 
-  const std::vector<Segment> segments = ParseSegments(ReadAll(name));
+  const std::vector<Segment> segments = ParseSegments(ReadFileBytes(name));
   ASSERT_NE(Find(segments, 0xC0), nullptr);
   EXPECT_EQ(Find(segments, 0xC0)->payload[5], 3);
 
@@ -344,7 +338,7 @@ TEST_F(JpegFileTest, FileThatCannotBeCreatedIsNamedInTheError) {
       EXPECT_EQ(error.Message(), QStringLiteral("ファイル %1 を作成できません").arg(name));
     }
   }
-  EXPECT_EQ(ReadAll(locked), (Bytes{'k', 'e', 'p', 't'}));
+  EXPECT_EQ(ReadFileBytes(locked), (Bytes{'k', 'e', 'p', 't'}));
 }
 
 TEST_F(JpegFileTest, WriteCutShortIsReported) {

@@ -5,6 +5,9 @@
 #include <QString>
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <vector>
+
 namespace temirio {
 
 // Writes the bytes as the whole file, creating it.
@@ -18,6 +21,12 @@ inline void WriteFile(const QString& path, const QByteArray& bytes) {
 inline QByteArray ReadFile(const QString& path) {
   QFile file(path);
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The whole file as bytes, for tests that look into binary formats.
+inline std::vector<std::uint8_t> ReadFileBytes(const QString& path) {
+  const QByteArray data = ReadFile(path);
+  return {data.begin(), data.end()};
 }
 
 }  // namespace temirio
