@@ -51,9 +51,11 @@ BENCHMARK(BM_CopyZPixmap)->Arg(24)->Arg(16)->Unit(benchmark::kMillisecond);
 void BM_WholeCapture(benchmark::State& state) {
   XcbScreenGrabber grabber;
   QTemporaryDir folder;
-  const QString file = folder.filePath(QStringLiteral("shot.bmp"));
   TRect screen;
+  int number = 0;
   for (auto _ : state) {
+    // Each capture goes to a new numbered file, as in use.
+    const QString file = folder.filePath(QStringLiteral("shot%1.bmp").arg(++number));
     auto image = GrabImage(grabber, 1);
     image->SetPixelFormat(TPixelFormat::pf24bit);
     SaveBitmapToFile(*image, file);

@@ -144,13 +144,15 @@ void BM_JpegCapture(benchmark::State& state) {
     return;
   }
   QTemporaryDir dir;
-  const QString name = dir.filePath(QStringLiteral("shot1.jpg"));
   XcbScreenGrabber grabber;
   if (GrabImage(grabber, 1)->Empty()) {
     state.SkipWithError("the screen grabber gives no pixels");
     return;
   }
+  int number = 0;
   for (auto _ : state) {
+    // Each capture goes to a new numbered file, as in use.
+    const QString name = dir.filePath(QStringLiteral("shot%1.jpg").arg(++number));
     std::unique_ptr<TBitmap> image = GrabImage(grabber, 1);
     image->SetPixelFormat(TPixelFormat::pf24bit);
     SaveJpegToFile(*image, name);

@@ -1,5 +1,7 @@
 #include "Bitmap.h"
 
+#include <algorithm>
+
 namespace temirio {
 
 int BitsPerPixel(TPixelFormat format) {
@@ -19,11 +21,16 @@ int RowStride(int width, int bitsPerPixel) {
   return static_cast<int>((static_cast<std::int64_t>(width) * bitsPerPixel + 31) / 32 * 4);
 }
 
-TBitmap::TBitmap(int width, int height, TPixelFormat format)
+TBitmap::TBitmap(int width, int height, TPixelFormat format, Uninitialized)
     : width_(width < 0 ? 0 : width),
       height_(height < 0 ? 0 : height),
       format_(format),
       stride_(RowStride(width_, BitsPerPixel(format))),
       bits_(static_cast<std::size_t>(stride_) * height_) {}
+
+TBitmap::TBitmap(int width, int height, TPixelFormat format)
+    : TBitmap(width, height, format, Uninitialized{}) {
+  std::fill(bits_.begin(), bits_.end(), std::uint8_t{0});
+}
 
 }  // namespace temirio

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 namespace temirio {
@@ -19,12 +22,39 @@ struct TRGBQuad {
   friend bool operator==(const TRGBQuad&, const TRGBQuad&) = default;
 };
 
+// Leaves the bytes of a new buffer as they come, for buffers that are written whole before they
+// are read: zeroing a screen-sized grab only to overwrite it costs as much as a third of the grab.
+template <class T>
+struct TUninitializedAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = TUninitializedAllocator<U>;
+  };
+  TUninitializedAllocator() = default;
+  template <class U>
+  TUninitializedAllocator(const TUninitializedAllocator<U>&) noexcept {}
+  template <class U>
+  void construct(U* at) noexcept {
+    ::new (static_cast<void*>(at)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* at, Args&&... args) {
+    ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+  }
+};
+
+using TBitmapBits = std::vector<std::uint8_t, TUninitializedAllocator<std::uint8_t>>;
+
 // An image of W x H pixels in one pixel format. Rows are stored top row first, each padded to a
 // multiple of 4 bytes, so that a row is laid out exactly as a BMP row of the same format.
 class TBitmap {
  public:
   TBitmap() = default;
+  // All pixels 0.
   TBitmap(int width, int height, TPixelFormat format = TPixelFormat::pfDevice);
+  // Pixels undefined: for a grab, which writes every byte.
+  struct Uninitialized {};
+  TBitmap(int width, int height, TPixelFormat format, Uninitialized);
 
   int Width() const { return width_; }
   int Height() const { return height_; }
@@ -41,8 +71,8 @@ class TBitmap {
   const std::uint8_t* ScanLine(int y) const {
     return bits_.data() + static_cast<std::size_t>(y) * stride_;
   }
-  std::vector<std::uint8_t>& Bits() { return bits_; }
-  const std::vector<std::uint8_t>& Bits() const { return bits_; }
+  TBitmapBits& Bits() { return bits_; }
+  const TBitmapBits& Bits() const { return bits_; }
 
   // 2, 16 or 256 entries at 1, 4 and 8 bits; empty otherwise.
   const std::vector<TRGBQuad>& ColorTable() const { return colorTable_; }
@@ -53,7 +83,7 @@ class TBitmap {
   int height_ = 0;
   TPixelFormat format_ = TPixelFormat::pfDevice;
   int stride_ = 0;
-  std::vector<std::uint8_t> bits_;
+  TBitmapBits bits_;
   std::vector<TRGBQuad> colorTable_;
 };
 

@@ -49,7 +49,8 @@ std::unique_ptr<TBitmap> GrabImage(IScreenGrabber& screen, int mode) {
     default: return std::make_unique<TBitmap>();
   }
   if (!area) area = screen.PrimaryScreen();
-  auto image = std::make_unique<TBitmap>(area->width, area->height);
+  auto image = std::make_unique<TBitmap>(area->width, area->height, TPixelFormat::pfDevice,
+                                         TBitmap::Uninitialized{});
   if (!image->Empty()) screen.Grab(*area, *image);
   return image;
 }

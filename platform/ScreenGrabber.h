@@ -26,7 +26,7 @@ class IScreenGrabber {
   // The foreground window's client area; nullopt when no window is in front.
   virtual std::optional<TRect> ForegroundClientArea() = 0;
   // Copies the pixels shown on the screen in `area` into `into`, a pfDevice bitmap of the area's
-  // size. Parts of the area outside the screen come out black.
+  // size, writing every byte of it. Parts of the area outside the screen come out black.
   virtual void Grab(const TRect& area, TBitmap& into) = 0;
 };
 

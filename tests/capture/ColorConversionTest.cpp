@@ -165,7 +165,7 @@ TEST(ColorConversion, SettingTheCurrentFormatChangesNothing) {
   TBitmap bitmap(3, 2, TPixelFormat::pf8bit);
   bitmap.SetColorTable({{1, 2, 3, 0}});
   for (std::size_t i = 0; i < bitmap.Bits().size(); ++i) bitmap.Bits()[i] = static_cast<std::uint8_t>(i * 37);
-  const std::vector<std::uint8_t> bits = bitmap.Bits();
+  const TBitmapBits bits = bitmap.Bits();
 
   bitmap.SetPixelFormat(TPixelFormat::pf8bit);
   EXPECT_EQ(bitmap.Bits(), bits);
