@@ -59,11 +59,7 @@ TEST_F(CaptureSoundTest, EveryCaptureSoundsTheWaveFromItsBeginning) {
   EXPECT_EQ(window->SoundPlayer, nullptr);
   EXPECT_TRUE(fakes.messages.boxes.empty());
 
-  const std::vector<TSoundRun> runs = SoundRuns(diskFile);
-  ASSERT_EQ(runs.size(), 2u);
-  EXPECT_EQ(runs[0].first, 1);
-  EXPECT_LT(runs[0].last, kFrames);
-  EXPECT_EQ(runs[1], (TSoundRun{1, kFrames}));
+  ExpectRestartedOnce(diskFile, kFrames);
 }
 
 TEST_F(CaptureSoundTest, ClosingTheMainWindowStopsTheSound) {

@@ -64,11 +64,7 @@ TEST_F(WavePlayerTest, OpeningAgainWhilePlayingRestartsFromTheBeginning) {
   ASSERT_TRUE(WaitFor([&] { return Ended(player); }));
   player.CloseWave();
 
-  const std::vector<TSoundRun> runs = SoundRuns(diskFile);
-  ASSERT_EQ(runs.size(), 2u);
-  EXPECT_EQ(runs[0].first, 1);
-  EXPECT_LT(runs[0].last, kFrames);
-  EXPECT_EQ(runs[1], (TSoundRun{1, kFrames}));
+  ExpectRestartedOnce(diskFile, kFrames);
 }
 
 TEST_F(WavePlayerTest, StopCutsTheSoundOff) {

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QString>
 #include <QThread>
+#include <gtest/gtest.h>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -75,6 +76,15 @@ inline std::vector<TSoundRun> SoundRuns(const QString& diskFile) {
 }
 
 inline bool HasSound(const QString& diskFile) { return !SoundRuns(diskFile).empty(); }
+
+// A sound of `frames` samples that was started, cut off by a restart, and then played in full.
+inline void ExpectRestartedOnce(const QString& diskFile, int frames) {
+  const std::vector<TSoundRun> runs = SoundRuns(diskFile);
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(runs[0].first, 1);
+  EXPECT_LT(runs[0].last, frames);
+  EXPECT_EQ(runs[1], (TSoundRun{1, frames}));
+}
 
 // Handles events until `done` holds; false after `milliseconds` without.
 inline bool WaitFor(const std::function<bool()>& done, int milliseconds = 10000) {
