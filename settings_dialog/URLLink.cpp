@@ -33,52 +33,26 @@ TURLLink::TURLLink(QWidget* parent)
 
 TURLLink::~TURLLink() = default;
 
-void TURLLink::SetURLType(TURLtype value) {
-  if (urlType_ == value) return;
-  urlType_ = value;
-  update();
+namespace {
+
+// Sets a property and repaints, only when the value changes.
+template <class T>
+void Assign(QWidget& widget, T& field, const T& value) {
+  if (field == value) return;
+  field = value;
+  widget.update();
 }
 
-void TURLLink::SetLink(const QString& value) {
-  if (link_ == value) return;
-  link_ = value;
-  update();
-}
+}  // namespace
 
-void TURLLink::SetHintFormFont(const QFont& value) {
-  hintFormFont_ = value;
-  update();
-}
-
-void TURLLink::SetEnableShowHint(bool value) {
-  if (enableShowHint_ == value) return;
-  enableShowHint_ = value;
-  update();
-}
-
-void TURLLink::SetHintFormColor(const QColor& value) {
-  if (hintFormColor_ == value) return;
-  hintFormColor_ = value;
-  update();
-}
-
-void TURLLink::SetHintOffsetX(int value) {
-  if (hintOffsetX_ == value) return;
-  hintOffsetX_ = value;
-  update();
-}
-
-void TURLLink::SetHintOffsetY(int value) {
-  if (hintOffsetY_ == value) return;
-  hintOffsetY_ = value;
-  update();
-}
-
-void TURLLink::SetLinkColor(const QColor& value) {
-  if (linkColor_ == value) return;
-  linkColor_ = value;
-  update();
-}
+void TURLLink::SetURLType(TURLtype value) { Assign(*this, urlType_, value); }
+void TURLLink::SetLink(const QString& value) { Assign(*this, link_, value); }
+void TURLLink::SetHintFormFont(const QFont& value) { Assign(*this, hintFormFont_, value); }
+void TURLLink::SetEnableShowHint(bool value) { Assign(*this, enableShowHint_, value); }
+void TURLLink::SetHintFormColor(const QColor& value) { Assign(*this, hintFormColor_, value); }
+void TURLLink::SetHintOffsetX(int value) { Assign(*this, hintOffsetX_, value); }
+void TURLLink::SetHintOffsetY(int value) { Assign(*this, hintOffsetY_, value); }
+void TURLLink::SetLinkColor(const QColor& value) { Assign(*this, linkColor_, value); }
 
 QColor TURLLink::FontColor() const { return palette().color(QPalette::WindowText); }
 
