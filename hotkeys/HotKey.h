@@ -30,6 +30,9 @@ class THotKey : public QLineEdit {
   void Entered();
   void HotKeyChanged(temirio::TShortCut value);
 
+ protected:
+  void focusInEvent(QFocusEvent* event) override;
+
  private:
   TShortCut value_ = 0;
 };
