@@ -1,10 +1,10 @@
 #include "IniFile.h"
 
 #include "Exception.h"
+#include "FileReplacement.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace temirio {
 namespace {
@@ -110,14 +110,11 @@ void TIniFile::WriteString(const QString& section, const QString& key, const QSt
 }
 
 void TIniFile::Save() const {
-  const auto refused = [&] {
-    return Exception(QStringLiteral("%1 に書き込めません").arg(QFileInfo(fileName_).absoluteFilePath()));
-  };
   const std::optional<QByteArray> bytes = lines_.Bytes();
-  if (!bytes) throw refused();
-  QSaveFile file(fileName_);
-  if (!file.open(QIODevice::WriteOnly)) throw refused();
-  if (file.write(*bytes) != bytes->size() || !file.commit()) throw refused();
+  if (!bytes) {
+    throw Exception(QStringLiteral("%1 に書き込めません").arg(QFileInfo(fileName_).absoluteFilePath()));
+  }
+  ReplaceFileContents(fileName_, *bytes);
 }
 
 std::optional<std::int32_t> ParseProfileInteger(const QString& text) {

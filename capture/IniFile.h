@@ -29,9 +29,8 @@ class TIniFile {
   // it is refused with an error naming the key, and nothing is written.
   void WriteString(const QString& section, const QString& key, const QString& value);
 
-  // Replaces the file atomically (a temporary file in the same folder, flushed and renamed over
-  // the old one, keeping its permissions), so that a crash or a full disk leaves either the old
-  // or the new file whole. Throws "%s に書き込めません" with the file's name when refused.
+  // Replaces the file so that a crash or a full disk leaves either the old or the new file whole
+  // (ReplaceFileContents). Throws "%s に書き込めません" with the file's name when refused.
   void Save() const;
 
  private:

@@ -138,7 +138,7 @@ TEST_F(IniFileTest, SavingKeepsThePermissionsAndARefusedWriteLeavesTheOldFileWho
   ASSERT_EQ(::stat(QFile::encodeName(Path()).constData(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0640u);
 
-  // A read-only folder refuses the replacement; root ignores permissions, so use a missing one.
+  // A folder that does not exist refuses the write.
   TIniFile elsewhere(dir.filePath(QStringLiteral("missing/temirio.ini")));
   elsewhere.WriteString(QStringLiteral("Prop"), QStringLiteral("Color"), QStringLiteral("1"));
   try {
