@@ -15,7 +15,8 @@ namespace temirio {
 // other line as it was, byte for byte.
 //
 // The file keeps its own encoding (TTextLines): UTF-8, or CP932 when its bytes are not valid
-// UTF-8 (a file brought over from a Japanese Windows system). A new file is UTF-8.
+// UTF-8 (a file brought over from a Japanese Windows system), or Latin-1 when they are neither.
+// A new file is UTF-8.
 class TIniFile {
  public:
   // Reads the file; a missing file gives an empty one that Save() creates.
