@@ -1,49 +1,15 @@
 #include "IniFile.h"
 
 #include "Exception.h"
+#include "FileReplacement.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
-#include <QStringDecoder>
-
-#include <cerrno>
-#include <iconv.h>
-#include <memory>
 
 namespace temirio {
 namespace {
 
 constexpr qsizetype kMaxValueLength = 2047;
-
-// Converts between encodings with iconv; nullopt when the text has no form in the target.
-std::optional<QByteArray> Iconv(const QByteArray& bytes, const char* from, const char* to) {
-  iconv_t handle = iconv_open(to, from);
-  if (handle == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
-  const std::unique_ptr<void, int (*)(iconv_t)> owner(handle, iconv_close);
-  QByteArray out(bytes.size() * 2 + 16, Qt::Uninitialized);
-  char* in = const_cast<char*>(bytes.constData());
-  std::size_t inLeft = static_cast<std::size_t>(bytes.size());
-  std::size_t done = 0;
-  while (inLeft > 0) {
-    char* outPtr = out.data() + done;
-    std::size_t outLeft = static_cast<std::size_t>(out.size()) - done;
-    const std::size_t result = iconv(handle, &in, &inLeft, &outPtr, &outLeft);
-    done = static_cast<std::size_t>(outPtr - out.data());
-    if (result != static_cast<std::size_t>(-1)) continue;
-    if (errno != E2BIG) return std::nullopt;
-    out.resize(out.size() * 2);
-  }
-  out.resize(static_cast<qsizetype>(done));
-  return out;
-}
-
-std::optional<QString> DecodeUtf8(const QByteArray& bytes) {
-  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  QString text = decoder(bytes);
-  if (decoder.hasError()) return std::nullopt;
-  return text;
-}
 
 bool IsBlank(QChar c) { return c == ' ' || c == '\t'; }
 
@@ -81,30 +47,13 @@ bool SameName(const QString& a, const QString& b) {
 
 TIniFile::TIniFile(QString fileName) : fileName_(std::move(fileName)) {
   QFile file(fileName_);
-  if (!file.open(QIODevice::ReadOnly)) return;
-  const QByteArray bytes = file.readAll();
-  QString text;
-  if (std::optional<QString> utf8 = DecodeUtf8(bytes)) {
-    text = *utf8;
-  } else if (std::optional<QByteArray> converted = Iconv(bytes, "CP932", "UTF-8")) {
-    text = QString::fromUtf8(*converted);
-    cp932_ = true;
-  } else {
-    text = QString::fromLatin1(bytes);  // neither: keep every byte, read what can be read
-  }
-  if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
-  if (text.contains(QStringLiteral("\r\n"))) lineEnd_ = QStringLiteral("\r\n");
-  lines_ = text.split('\n');
-  for (QString& line : lines_) {
-    if (line.endsWith('\r')) line.chop(1);
-  }
-  // A final line end leaves one empty piece behind; Save() writes it back as that line end.
-  if (!lines_.isEmpty() && lines_.back().isEmpty()) lines_.removeLast();
+  if (file.open(QIODevice::ReadOnly)) lines_ = TTextLines(file.readAll());
 }
 
 std::optional<QString> TIniFile::ReadString(const QString& section, const QString& key) const {
   bool inSection = false;
-  for (const QString& line : lines_) {
+  for (qsizetype i = 0; i < lines_.Size(); ++i) {
+    const QString& line = lines_.Text(i);
     if (std::optional<QString> name = SectionName(line)) {
       // Only the first section of a name counts, as with the profile functions.
       if (inSection) return std::nullopt;
@@ -125,48 +74,47 @@ std::optional<QString> TIniFile::ReadString(const QString& section, const QStrin
 }
 
 void TIniFile::WriteString(const QString& section, const QString& key, const QString& value) {
+  for (const QString* text : {&section, &key, &value}) {
+    if (text->contains('\r') || text->contains('\n') || text->contains(QChar(0))) {
+      throw Exception(QStringLiteral("%1 の値に改行または NUL 文字が含まれているため、%2 に書き込めません")
+                          .arg(key, QFileInfo(fileName_).absoluteFilePath()));
+    }
+  }
   const QString newLine = key + '=' + value;
   qsizetype sectionLine = -1;
   qsizetype lastInSection = -1;
-  for (qsizetype i = 0; i < lines_.size(); ++i) {
-    if (std::optional<QString> name = SectionName(lines_[i])) {
+  for (qsizetype i = 0; i < lines_.Size(); ++i) {
+    const QString& line = lines_.Text(i);
+    if (std::optional<QString> name = SectionName(line)) {
       if (sectionLine >= 0) break;
       if (SameName(*name, section)) sectionLine = lastInSection = i;
       continue;
     }
     if (sectionLine < 0) continue;
-    if (std::optional<QString> name = KeyName(lines_[i])) {
+    if (std::optional<QString> name = KeyName(line)) {
       if (SameName(*name, key)) {
-        lines_[i] = newLine;
+        lines_.Replace(i, newLine);
         return;
       }
       lastInSection = i;
-    } else if (!TrimBlanks(lines_[i]).isEmpty()) {
+    } else if (!TrimBlanks(line).isEmpty()) {
       lastInSection = i;
     }
   }
   if (sectionLine >= 0) {
-    lines_.insert(lastInSection + 1, newLine);
+    lines_.Insert(lastInSection + 1, newLine);
     return;
   }
-  lines_.append('[' + section + ']');
-  lines_.append(newLine);
+  lines_.Insert(lines_.Size(), '[' + section + ']');
+  lines_.Insert(lines_.Size(), newLine);
 }
 
 void TIniFile::Save() const {
-  const auto refused = [&] {
-    return Exception(QStringLiteral("%1 に書き込めません").arg(QFileInfo(fileName_).absoluteFilePath()));
-  };
-  QString text;
-  for (const QString& line : lines_) text += line + lineEnd_;
-  QByteArray bytes = text.toUtf8();
-  if (cp932_) {
-    // A text that CP932 cannot hold turns the whole file into UTF-8 rather than losing it.
-    if (std::optional<QByteArray> converted = Iconv(bytes, "UTF-8", "CP932")) bytes = *converted;
+  const std::optional<QByteArray> bytes = lines_.Bytes();
+  if (!bytes) {
+    throw Exception(QStringLiteral("%1 に書き込めません").arg(QFileInfo(fileName_).absoluteFilePath()));
   }
-  QSaveFile file(fileName_);
-  if (!file.open(QIODevice::WriteOnly)) throw refused();
-  if (file.write(bytes) != bytes.size() || !file.commit()) throw refused();
+  ReplaceFileContents(fileName_, *bytes);
 }
 
 std::optional<std::int32_t> ParseProfileInteger(const QString& text) {

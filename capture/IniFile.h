@@ -1,7 +1,9 @@
 #pragma once
 
+#include "TextLines.h"
+
 #include <QString>
-#include <QStringList>
+#include <cstdint>
 #include <optional>
 
 namespace temirio {
@@ -10,10 +12,11 @@ namespace temirio {
 // key names match without regard to case, a read value loses its surrounding blanks and one pair
 // of enclosing quotation marks and is cut to 2047 characters, a write replaces the key's line or
 // adds it to its section (adding the section at the end when it is missing) and leaves every
-// other line as it was.
+// other line as it was, byte for byte.
 //
-// The file keeps its own encoding: UTF-8, or CP932 when its bytes are not valid UTF-8 (a file
-// brought over from a Japanese Windows system). A new file is UTF-8.
+// The file keeps its own encoding (TTextLines): UTF-8, or CP932 when its bytes are not valid
+// UTF-8 (a file brought over from a Japanese Windows system), or Latin-1 when they are neither.
+// A new file is UTF-8.
 class TIniFile {
  public:
   // Reads the file; a missing file gives an empty one that Save() creates.
@@ -23,18 +26,17 @@ class TIniFile {
 
   // nullopt when the section or the key is missing.
   std::optional<QString> ReadString(const QString& section, const QString& key) const;
+  // A value is one line: one that holds CR, LF or NUL would add lines of its own to the file, so
+  // it is refused with an error naming the key, and nothing is written.
   void WriteString(const QString& section, const QString& key, const QString& value);
 
-  // Replaces the file atomically (a temporary file in the same folder, flushed and renamed over
-  // the old one, keeping its permissions), so that a crash or a full disk leaves either the old
-  // or the new file whole. Throws "%s に書き込めません" with the file's name when refused.
+  // Replaces the file so that a crash or a full disk leaves either the old or the new file whole
+  // (ReplaceFileContents). Throws "%s に書き込めません" with the file's name when refused.
   void Save() const;
 
  private:
   QString fileName_;
-  QStringList lines_;
-  QString lineEnd_ = QStringLiteral("\n");
-  bool cp932_ = false;
+  TTextLines lines_;
 };
 
 // Reads an integer by the profile rules: "0x"/"0X" followed by digits, or "$", is hexadecimal;

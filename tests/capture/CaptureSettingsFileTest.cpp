@@ -67,6 +67,35 @@ TEST_F(SettingsFileTest, SavingKeepsTheUsersOtherLines) {
       << contents.toStdString();
 }
 
+TEST_F(SettingsFileTest, ATextThatWouldAddLinesIsRefusedByItsKeyAndTheFileStaysAsItWas) {
+  const QByteArray before = "[HotKey]\nDeskCapt=Ctrl+A\n[Prop]\nSaveFileName=shot\n";
+  const struct {
+    QString TCaptureSettings::*field;
+    const char* key;
+    QString value;
+  } cases[] = {
+      {&TCaptureSettings::SaveFileName, "SaveFileName",
+       QStringLiteral("shot\n[HotKey]\nDeskCapt=Alt+F4")},
+      {&TCaptureSettings::SavePath, "SavePath", QStringLiteral("/home/u/a\rb")},
+      {&TCaptureSettings::WaveFile, "WaveFile", QString::fromUtf8("/home/u/a\0.wav", 14)},
+  };
+  for (const auto& c : cases) {
+    Write(before);
+    TCaptMain window(fakes.Services(), Path());
+    window.LoadSettings();
+    window.CaptureSettings.*c.field = c.value;
+    try {
+      window.SaveSettings();
+      ADD_FAILURE() << "no error for " << c.key;
+    } catch (const Exception& error) {
+      EXPECT_EQ(error.Message(),
+                QStringLiteral("%1 の値に改行または NUL 文字が含まれているため、%2 に書き込めません")
+                    .arg(QLatin1String(c.key), Path()));
+    }
+    EXPECT_EQ(ReadFile(Path()), before) << c.key;
+  }
+}
+
 TEST_F(SettingsFileTest, ARefusedWriteRaisesItsErrorWithTheFullName) {
   TCaptMain elsewhere(fakes.Services(), dir.filePath(QStringLiteral("gone/temirio.ini")));
   try {

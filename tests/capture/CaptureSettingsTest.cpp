@@ -79,8 +79,8 @@ TEST(CaptureSettings, WritesEveryKeyInOrderAndReadsItBack) {
   written.ICON = true;
   written.DeskCapt = QStringLiteral("Ctrl+Alt+A");
   written.Sequence = QStringLiteral("Shift+F12");
-  written.SavePath = QStringLiteral("/tmp/写真");
-  written.WaveFile = QStringLiteral("/usr/share/sounds/shutter.wav");
+  written.SavePath = QStringLiteral("/home/user/写真");
+  written.WaveFile = QStringLiteral("/home/user/shutter.wav");
   written.SaveFileName = QStringLiteral("shot");
   written.DelayTime = -5;
   written.Color = 2;
@@ -91,8 +91,8 @@ TEST(CaptureSettings, WritesEveryKeyInOrderAndReadsItBack) {
   EXPECT_EQ(QString::fromUtf8(ReadFile(path)),
             QStringLiteral("[HotKey]\nDeskCapt=Ctrl+Alt+A\nActiveWindow=\nActiveClientWindow=\n"
                            "Delay=\nSequence=Shift+F12\n"
-                           "[Prop]\nSaveType=JPG\nSaveFileName=shot\nSavePath=/tmp/写真\n"
-                           "WaveFile=/usr/share/sounds/shutter.wav\nDelayTime=-5\nPrint=0\n"
+                           "[Prop]\nSaveType=JPG\nSaveFileName=shot\nSavePath=/home/user/写真\n"
+                           "WaveFile=/home/user/shutter.wav\nDelayTime=-5\nPrint=0\n"
                            "ICON=1\nColor=2\n"
                            "[Operate]\nMouse=1\n"));
   const TIniFile reread(path);
@@ -107,7 +107,7 @@ TEST(CaptureSettings, TheSettingsFileIsTheExecutableWithItsExtensionReplaced) {
     const char* executable;
     const char* settings;
   } cases[] = {
-      {"/work/build/temirio", "/work/build/temirio.ini"},
+      {"/home/user/bin/temirio", "/home/user/bin/temirio.ini"},
       {"/apps/tool.bin.exe", "/apps/tool.bin.ini"},
       {"/apps/capture.exe", "/apps/capture.ini"},
       {"/my.apps/temirio", "/my.apps/temirio.ini"},

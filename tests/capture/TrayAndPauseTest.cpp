@@ -141,14 +141,17 @@ TEST_F(TrayAndPauseTest, TheMenuOffersItsItemsInOrder) {
 }
 
 TEST_F(TrayAndPauseTest, HelpOpensThePageShippedWithTheProgramOrSaysWhereItLooked) {
-  const QStringList candidates = HelpFileCandidates(dir.path());
-  EXPECT_EQ(candidates.front(), dir.filePath(QStringLiteral("temirio.html")));
-  QFile page(QDir(dir.path()).filePath(QStringLiteral("../share/temirio/temirio.html")));
-  QDir(dir.path()).mkpath(QStringLiteral("../share/temirio"));
+  // The program sits in <tmp>/bin, so that its share folder is <tmp>/share, inside the test's own
+  // folder.
+  const QString programDir = dir.filePath(QStringLiteral("bin"));
+  ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("bin")));
+  const QStringList candidates = HelpFileCandidates(programDir);
+  EXPECT_EQ(candidates.front(), dir.filePath(QStringLiteral("bin/temirio.html")));
+  ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("share/temirio")));
+  QFile page(dir.filePath(QStringLiteral("share/temirio/temirio.html")));
   ASSERT_TRUE(page.open(QIODevice::WriteOnly));
   page.close();
-  EXPECT_EQ(HelpFileCandidates(dir.path()).front(), QDir::cleanPath(page.fileName()));
-  page.remove();
+  EXPECT_EQ(HelpFileCandidates(programDir).front(), page.fileName());
 }
 
 }  // namespace
