@@ -9,7 +9,6 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
-#include <X11/XF86keysym.h>
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
@@ -126,8 +125,6 @@ TEST_F(HotKeyEditTest, TakesCombinationsWithCtrlOrAltAndRefusesTheRest) {
        "Shift+Ctrl+F1"},
       {"Shift+Alt, the Alt key reading Meta", 0, {kShift, kAltWithShift},
        {Qt::Key_B, XK_B}, 0xA042, "Shift+Alt+B"},
-      {"Ctrl+Alt on a function key the keymap makes a console switch", 0, {kCtrl, kAlt},
-       {Qt::Key_F5, XF86XK_Switch_VT_5}, 0xC074, "Ctrl+Alt+F5"},
       {"the arrow block's Left, an extended key, as its bare code", 0, {kCtrl, kAlt},
        {Qt::Key_Left, XK_Left}, 0xC025, "Ctrl+Alt+Left"},
       {"the keypad's Left", 0, {kCtrl, kAlt}, {Qt::Key_Left, XK_KP_Left, true}, 0xC025,

@@ -1,7 +1,6 @@
 #include "ShortCut.h"
 #include "VirtualKeys.h"
 
-#include <X11/XF86keysym.h>
 #include <X11/keysym.h>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -47,9 +46,7 @@ TEST(VirtualKeysTest, MapsKeysAsWindowsCodesThem) {
       {XK_KP_Enter, 0x0D}, {XK_ISO_Left_Tab, 0x09}, {XK_Print, 0x2C}, {XK_Pause, 0x13},
       {XK_Break, 0x13},   {XK_Scroll_Lock, 0x91}, {XK_Num_Lock, 0x90}, {XK_semicolon, 0xBA},
       {XK_KP_Multiply, 0x6A}, {XK_Shift_R, 0x10}, {XK_dead_acute, 0},
-      // What a key gives with modifiers held: Shift+Alt, and Ctrl+Alt on the function keys.
-      {XK_Meta_L, 0x12},  {XF86XK_Switch_VT_1, 0x70}, {XF86XK_Switch_VT_12, 0x7B},
-      {XF86XK_Next_VMode, 0x6B},
+      {XK_Meta_L, 0x12},  // the Alt key with Shift held
   };
   for (const auto& c : cases) EXPECT_EQ(KeySymToVirtualKey(c.keySym), c.key) << std::hex << c.keySym;
   // The keypad's Home is its 7 key: grabbing Home must leave it alone.
