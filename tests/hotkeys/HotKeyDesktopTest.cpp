@@ -36,9 +36,9 @@ QString RunTool(const QString& program, const QStringList& arguments) {
 
 void Xdotool(const QStringList& arguments) { RunTool(QStringLiteral("xdotool"), arguments); }
 
-// Runs the event loop until `done` or five seconds have passed.
-bool WaitFor(const std::function<bool()>& done) {
-  const QDeadlineTimer deadline(5000);
+// Runs the event loop until `done` or the time (five seconds unless given) has passed.
+bool WaitFor(const std::function<bool()>& done, int milliseconds = 5000) {
+  const QDeadlineTimer deadline(milliseconds);
   while (!done()) {
     if (deadline.hasExpired()) return false;
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
@@ -206,6 +206,29 @@ TEST_F(HotKeyDesktopTest, GrabsFollowTheKeyWhenTheKeyboardMappingChanges) {
   swap("a A", "q Q");
   EXPECT_TRUE(WaitFor([&] { return OtherClient().Grab(kCtrlAlt, 0x71); }));
   EXPECT_TRUE(PressUntil(2));
+}
+
+// Layout switchers use XKB, which tells Qt's connection with XKB events and no core mapping
+// event: the hotkey follows the key that now carries its symbol.
+TEST_F(HotKeyDesktopTest, GrabsFollowTheKeyWhenTheLayoutSwitches) {
+  struct UsLayoutAfterwards {
+    ~UsLayoutAfterwards() { RunTool(QStringLiteral("setxkbmap"), {"-layout", "us"}); }
+  } usLayoutAfterwards;
+  constexpr std::uint32_t kKeySymY = 0x79;
+  constexpr std::uint32_t kKeySymZ = 0x7A;
+  ASSERT_TRUE(hotKey.RegisterShortCut(1, 0xC05A));  // Ctrl+Alt+Z
+  const int usZ = OtherClient().KeyCodeOf(kKeySymZ);
+  RunTool(QStringLiteral("setxkbmap"), {"-layout", "de"});
+  // The German layout swaps Y and Z: the key that was Z is free, and Z is pressed where Y was.
+  ASSERT_EQ(OtherClient().KeyCodeOf(kKeySymY), usZ);
+  EXPECT_TRUE(WaitFor([&] { return OtherClient().Grab(kCtrlAlt, kKeySymY); }));
+  Xdotool({"key", "ctrl+alt+z"});
+  EXPECT_TRUE(WaitFor([&] { return presses.size() == 1; }));
+  RunTool(QStringLiteral("setxkbmap"), {"-layout", "us"});
+  ASSERT_EQ(OtherClient().KeyCodeOf(kKeySymZ), usZ);
+  EXPECT_TRUE(WaitFor([&] { return OtherClient().Grab(kCtrlAlt, kKeySymY); }));
+  Xdotool({"key", "ctrl+alt+z"});
+  EXPECT_TRUE(WaitFor([&] { return presses.size() == 2; }));
 }
 
 TEST_F(HotKeyDesktopTest, ActivateBringsTheOwnerForward) {
