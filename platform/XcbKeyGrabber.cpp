@@ -225,8 +225,24 @@ void XcbKeyGrabber::FollowKeyboardMapping(xcb_mapping_notify_event_t* coreChange
   } else if (_XCBKeySymbols* fresh = xcb_key_symbols_alloc(connection_)) {
     keySymbols_.reset(fresh);
   }
+  keysDown_.clear();
   ReadModifierMapping();
   Regrab();
+}
+
+bool XcbKeyGrabber::IsRepeat(std::uint8_t keyCode, std::uint32_t time) {
+  // A repeating key comes as presses with no release in between (XKB's detectable auto-repeat)
+  // or as a release and a press at the same time, which no hand can do.
+  const bool repeat = Contains(keysDown_, keyCode) ||
+                      (keyCode == lastReleasedKey_ && time == lastReleaseTime_);
+  if (!Contains(keysDown_, keyCode)) keysDown_.push_back(keyCode);
+  return repeat;
+}
+
+void XcbKeyGrabber::Released(std::uint8_t keyCode, std::uint32_t time) {
+  keysDown_.erase(std::remove(keysDown_.begin(), keysDown_.end(), keyCode), keysDown_.end());
+  lastReleasedKey_ = keyCode;
+  lastReleaseTime_ = time;
 }
 
 void XcbKeyGrabber::ActivateWindow(QWidget& window) {
@@ -284,6 +300,9 @@ bool XcbKeyGrabber::nativeEventFilter(const QByteArray& eventType, void* message
       for (const std::uint16_t mask : lockMasks_) state = static_cast<std::uint16_t>(state & ~mask);
       for (const TGrab& grab : grabs_) {
         if (grab.modifiers != state || !Contains(grab.keyCodes, press->detail)) continue;
+        // A held combination is one press, as hotkeys registered without repeat are on the
+        // original platform.
+        if (IsRepeat(press->detail, press->time)) return true;
         lastPressTime_ = press->time;
         // Handled from the event loop, not inside Qt's event reading: the handler may open a
         // modal box, whose loop reads events again.
@@ -291,6 +310,14 @@ bool XcbKeyGrabber::nativeEventFilter(const QByteArray& eventType, void* message
             this, [this, combination = grab.combination] { Deliver(combination); },
             Qt::QueuedConnection);
         return true;
+      }
+      return false;
+    }
+    case XCB_KEY_RELEASE: {
+      // While a grab is active the release of its key comes to the root window as well.
+      const auto* release = reinterpret_cast<const xcb_key_release_event_t*>(event);
+      if (Contains(roots_, static_cast<std::uint32_t>(release->event))) {
+        Released(release->detail, release->time);
       }
       return false;
     }

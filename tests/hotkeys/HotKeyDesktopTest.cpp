@@ -146,12 +146,18 @@ TEST_F(HotKeyDesktopTest, APressReachesTheHandlerWhateverLocksAreOn) {
   EXPECT_EQ(presses, (std::vector<int>{3, 3, 3}));
 }
 
-TEST_F(HotKeyDesktopTest, AHeldKeyRepeats) {
+// A held combination is one press, however long the key repeats; the next press counts again.
+TEST_F(HotKeyDesktopTest, AHeldKeyPressesOnce) {
   ASSERT_TRUE(hotKey.RegisterShortCut(1, kCtrlAltA));
   Xdotool({"keydown", "ctrl+alt+a"});
-  const bool repeated = WaitFor([&] { return presses.size() >= 3; });
+  // Well past the server's repeat delay (660 ms), at its 25 repeats a second.
+  WaitFor([] { return false; }, 1500);
   Xdotool({"keyup", "ctrl+alt+a"});
-  EXPECT_TRUE(repeated) << presses.size() << " presses";
+  WaitFor([] { return false; }, 300);
+  EXPECT_EQ(presses.size(), 1u);
+  EXPECT_TRUE(PressUntil(2));
+  WaitFor([] { return false; }, 300);
+  EXPECT_EQ(presses.size(), 2u);
 }
 
 TEST_F(HotKeyDesktopTest, ACombinationAnotherProgramHoldsIsRefusedAndLeftWhole) {
