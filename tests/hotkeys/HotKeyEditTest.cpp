@@ -201,7 +201,8 @@ TEST_F(HotKeyEditTest, ShowsTheModifiersHeldUntilAKeyComes) {
 }
 
 TEST_F(HotKeyEditTest, AWrittenValueReadsBackUnchanged) {
-  for (const TShortCut value : std::vector<TShortCut>{0xC041, 0x6070, 0x8087, 0xE0BA, 0x4020, 0x6025, 0}) {
+  const std::vector<TShortCut> values{0xC041, 0x6070, 0x8087, 0xE0BA, 0x4020, 0x6025, 0};
+  for (const TShortCut value : values) {
     SCOPED_TRACE(value);
     edit.SetHotKey(value);
     EXPECT_EQ(edit.HotKey(), value);
