@@ -300,8 +300,7 @@ bool XcbKeyGrabber::nativeEventFilter(const QByteArray& eventType, void* message
       for (const std::uint16_t mask : lockMasks_) state = static_cast<std::uint16_t>(state & ~mask);
       for (const TGrab& grab : grabs_) {
         if (grab.modifiers != state || !Contains(grab.keyCodes, press->detail)) continue;
-        // A held combination is one press, as hotkeys registered without repeat are on the
-        // original platform.
+        // A held combination is one press: holding it must not take a capture per repeat.
         if (IsRepeat(press->detail, press->time)) return true;
         lastPressTime_ = press->time;
         // Handled from the event loop, not inside Qt's event reading: the handler may open a
