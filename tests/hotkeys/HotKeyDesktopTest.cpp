@@ -5,6 +5,7 @@
 #include "XcbKeyGrabber.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -15,6 +16,10 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
+// xcb's XKB header names a structure member "explicit", a keyword of C++.
+#define explicit explicit_
+#include <xcb/xkb.h>
+#undef explicit
 
 #include <cstdlib>
 #include <functional>
@@ -146,18 +151,40 @@ TEST_F(HotKeyDesktopTest, APressReachesTheHandlerWhateverLocksAreOn) {
   EXPECT_EQ(presses, (std::vector<int>{3, 3, 3}));
 }
 
-// A held combination is one press, however long the key repeats; the next press counts again.
+// Asks the server for XKB's detectable auto-repeat on Qt's connection, or back to the core
+// repeat (a release and a press at each repeat); true when the server agreed.
+bool SetDetectableAutoRepeat(bool on) {
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  const std::uint32_t flag = XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT;
+  std::unique_ptr<xcb_xkb_per_client_flags_reply_t, decltype(&std::free)> reply(
+      xcb_xkb_per_client_flags_reply(
+          x11->connection(),
+          xcb_xkb_per_client_flags(x11->connection(), XCB_XKB_ID_USE_CORE_KBD, flag,
+                                   on ? flag : 0, 0, 0, 0),
+          nullptr),
+      &std::free);
+  return reply && ((reply->value & flag) != 0) == on;
+}
+
+// A held combination is one press, however long the key repeats and whichever way the server
+// reports the repeats; the next press counts again.
 TEST_F(HotKeyDesktopTest, AHeldKeyPressesOnce) {
   ASSERT_TRUE(hotKey.RegisterShortCut(1, kCtrlAltA));
-  Xdotool({"keydown", "ctrl+alt+a"});
-  // Well past the server's repeat delay (660 ms), at its 25 repeats a second.
-  WaitFor([] { return false; }, 1500);
-  Xdotool({"keyup", "ctrl+alt+a"});
-  WaitFor([] { return false; }, 300);
-  EXPECT_EQ(presses.size(), 1u);
-  EXPECT_TRUE(PressUntil(2));
-  WaitFor([] { return false; }, 300);
-  EXPECT_EQ(presses.size(), 2u);
+  for (const bool detectable : {false, true}) {
+    SCOPED_TRACE(detectable ? "detectable auto-repeat" : "core auto-repeat");
+    presses.clear();
+    ASSERT_TRUE(SetDetectableAutoRepeat(detectable));
+    Xdotool({"keydown", "ctrl+alt+a"});
+    // Well past the server's repeat delay (660 ms), at its 25 repeats a second.
+    WaitFor([] { return false; }, 1500);
+    Xdotool({"keyup", "ctrl+alt+a"});
+    WaitFor([] { return false; }, 300);
+    EXPECT_EQ(presses.size(), 1u);
+    EXPECT_TRUE(PressUntil(2));
+    WaitFor([] { return false; }, 300);
+    EXPECT_EQ(presses.size(), 2u);
+  }
+  EXPECT_TRUE(SetDetectableAutoRepeat(false));
 }
 
 TEST_F(HotKeyDesktopTest, ACombinationAnotherProgramHoldsIsRefusedAndLeftWhole) {
