@@ -3,6 +3,7 @@
 #include "ShortCut.h"
 
 #include <QLineEdit>
+#include <cstdint>
 
 namespace temirio {
 
@@ -28,13 +29,27 @@ class THotKey : public QLineEdit {
   // The focus moved into the edit from elsewhere in its window (a click, Tab, the window's first
   // focus); not raised when the window is merely activated again.
   void Entered();
+  // The value changed, by typing or by SetHotKey.
   void HotKeyChanged(temirio::TShortCut value);
 
  protected:
+  bool event(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
 
  private:
-  TShortCut value_ = 0;
+  // The key and flags as the system's hotkey control keeps them.
+  void Store(std::uint8_t key, std::uint8_t flags);
+  // A modifier key went down or up: shows the modifiers held while no key has been taken.
+  void ModifierKey(QKeyEvent* event, Qt::KeyboardModifier modifier, bool down);
+  void ShowValue();
+
+  std::uint8_t key_ = 0;
+  std::uint8_t flags_ = 0;           // HOTKEYF_SHIFT 0x01, _CONTROL 0x02, _ALT 0x04, _EXT 0x08
+  bool keyTakenWhileHeld_ = false;   // a key came with the modifiers held now
+  bool focusLeftWithWindow_ = false;  // the window lost activation with the focus here
 };
 
 }  // namespace temirio

@@ -33,6 +33,8 @@ constexpr TKeyRow kKeyRows[] = {
     {0x11, XK_Control_R},
     {0x12, XK_Alt_L},
     {0x12, XK_Alt_R},
+    {0x12, XK_Meta_L, false},  // the Alt key with Shift held
+    {0x12, XK_Meta_R, false},
     {0x13, XK_Pause},
     {0x13, XK_Break, false},  // Ctrl+Pause
     {0x14, XK_Caps_Lock},

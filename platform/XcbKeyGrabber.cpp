@@ -6,6 +6,10 @@
 #include <QWidget>
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
+// xcb's XKB header names a structure member "explicit", a keyword of C++.
+#define explicit explicit_
+#include <xcb/xkb.h>
+#undef explicit
 #define XK_MISCELLANY
 #include <X11/keysymdef.h>
 #include <algorithm>
@@ -49,6 +53,10 @@ XcbKeyGrabber::XcbKeyGrabber() {
        xcb_screen_next(&screens)) {
     roots_.push_back(screens.data->root);
   }
+  // Qt has selected the XKB events on its connection: its keyboard follows them too. Selecting
+  // them here would replace its choice.
+  const xcb_query_extension_reply_t* xkb = xcb_get_extension_data(connection_, &xcb_xkb_id);
+  if (xkb && xkb->present) xkbEventType_ = xkb->first_event;
   ReadModifierMapping();
   QCoreApplication::instance()->installNativeEventFilter(this);
 }
@@ -209,6 +217,34 @@ void XcbKeyGrabber::Regrab() {
   }
 }
 
+void XcbKeyGrabber::FollowKeyboardMapping(xcb_mapping_notify_event_t* coreChange) {
+  // The grabs name key codes: the old ones are let go before the keys are found again.
+  for (const TGrab& grab : grabs_) UngrabKeys(grab);
+  if (coreChange) {
+    xcb_refresh_keyboard_mapping(keySymbols_.get(), coreChange);
+  } else if (_XCBKeySymbols* fresh = xcb_key_symbols_alloc(connection_)) {
+    keySymbols_.reset(fresh);
+  }
+  keysDown_.clear();
+  ReadModifierMapping();
+  Regrab();
+}
+
+bool XcbKeyGrabber::IsRepeat(std::uint8_t keyCode, std::uint32_t time) {
+  // A repeating key comes as presses with no release in between (XKB's detectable auto-repeat)
+  // or as a release and a press at the same time, which no hand can do.
+  const bool repeat = Contains(keysDown_, keyCode) ||
+                      (keyCode == lastReleasedKey_ && time == lastReleaseTime_);
+  if (!Contains(keysDown_, keyCode)) keysDown_.push_back(keyCode);
+  return repeat;
+}
+
+void XcbKeyGrabber::Released(std::uint8_t keyCode, std::uint32_t time) {
+  keysDown_.erase(std::remove(keysDown_.begin(), keysDown_.end(), keyCode), keysDown_.end());
+  lastReleasedKey_ = keyCode;
+  lastReleaseTime_ = time;
+}
+
 void XcbKeyGrabber::ActivateWindow(QWidget& window) {
   if (!connection_ || roots_.empty()) return;
   // Only a window that exists on the server can be brought forward; asking for its id would
@@ -245,7 +281,18 @@ void XcbKeyGrabber::Deliver(const TKeyCombination& combination) {
 bool XcbKeyGrabber::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
   if (eventType != "xcb_generic_event_t") return false;
   auto* event = static_cast<xcb_generic_event_t*>(message);
-  switch (event->response_type & ~kSendEventBit) {
+  const std::uint8_t type = event->response_type & ~kSendEventBit;
+  if (xkbEventType_ != 0 && type == xkbEventType_) {
+    // Layout switchers change the map through XKB, which tells its clients with these events
+    // and sends them no core mapping event.
+    const auto* change = reinterpret_cast<const xcb_xkb_map_notify_event_t*>(event);
+    const std::uint8_t xkbType = change->xkbType;
+    if (xkbType == XCB_XKB_NEW_KEYBOARD_NOTIFY || xkbType == XCB_XKB_MAP_NOTIFY) {
+      FollowKeyboardMapping(nullptr);
+    }
+    return false;  // Qt reads the new map too
+  }
+  switch (type) {
     case XCB_KEY_PRESS: {
       const auto* press = reinterpret_cast<const xcb_key_press_event_t*>(event);
       if (!Contains(roots_, static_cast<std::uint32_t>(press->event))) return false;
@@ -253,6 +300,8 @@ bool XcbKeyGrabber::nativeEventFilter(const QByteArray& eventType, void* message
       for (const std::uint16_t mask : lockMasks_) state = static_cast<std::uint16_t>(state & ~mask);
       for (const TGrab& grab : grabs_) {
         if (grab.modifiers != state || !Contains(grab.keyCodes, press->detail)) continue;
+        // A held combination is one press: holding it must not take a capture per repeat.
+        if (IsRepeat(press->detail, press->time)) return true;
         lastPressTime_ = press->time;
         // Handled from the event loop, not inside Qt's event reading: the handler may open a
         // modal box, whose loop reads events again.
@@ -263,14 +312,18 @@ bool XcbKeyGrabber::nativeEventFilter(const QByteArray& eventType, void* message
       }
       return false;
     }
+    case XCB_KEY_RELEASE: {
+      // While a grab is active the release of its key comes to the root window as well.
+      const auto* release = reinterpret_cast<const xcb_key_release_event_t*>(event);
+      if (Contains(roots_, static_cast<std::uint32_t>(release->event))) {
+        Released(release->detail, release->time);
+      }
+      return false;
+    }
     case XCB_MAPPING_NOTIFY: {
       auto* change = reinterpret_cast<xcb_mapping_notify_event_t*>(event);
       if (change->request == XCB_MAPPING_POINTER) return false;
-      // The grabs name key codes: when the keyboard mapping changes, the keys are found again.
-      for (const TGrab& grab : grabs_) UngrabKeys(grab);
-      xcb_refresh_keyboard_mapping(keySymbols_.get(), change);
-      ReadModifierMapping();
-      Regrab();
+      FollowKeyboardMapping(change);
       return false;  // Qt reads the new mapping too
     }
     default:

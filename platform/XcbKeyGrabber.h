@@ -8,6 +8,7 @@
 #include <vector>
 
 struct xcb_connection_t;
+struct xcb_mapping_notify_event_t;
 struct _XCBKeySymbols;  // xcb_key_symbols_t
 
 namespace temirio {
@@ -50,6 +51,12 @@ class XcbKeyGrabber : public QObject, public IKeyGrabber, public QAbstractNative
   TGrabResult GrabKeys(const TGrab& grab);
   void UngrabKeys(const TGrab& grab);
   void Regrab();
+  // The keyboard mapping changed: the grabs move to the keys that now carry their keysyms.
+  // `coreChange` is the core event that said so; without one (XKB) the whole map is read again.
+  void FollowKeyboardMapping(xcb_mapping_notify_event_t* coreChange);
+  // A press of a key held since its last press: the key's auto-repeat.
+  bool IsRepeat(std::uint8_t keyCode, std::uint32_t time);
+  void Released(std::uint8_t keyCode, std::uint32_t time);
   void Deliver(const TKeyCombination& combination);
 
   xcb_connection_t* connection_ = nullptr;
@@ -57,7 +64,11 @@ class XcbKeyGrabber : public QObject, public IKeyGrabber, public QAbstractNative
   std::unique_ptr<_XCBKeySymbols, KeySymbolsFree> keySymbols_;
   std::uint16_t altMask_ = 0;
   std::uint16_t lockMasks_[3] = {};  // Caps Lock, Num Lock, Scroll Lock; 0 when unmapped
+  std::uint8_t xkbEventType_ = 0;  // the XKB extension's event code; 0 without XKB
   std::uint32_t lastPressTime_ = 0;
+  std::vector<std::uint8_t> keysDown_;  // grabbed keys pressed and not released since
+  std::uint8_t lastReleasedKey_ = 0;
+  std::uint32_t lastReleaseTime_ = 0;
   std::vector<TGrab> grabs_;
 };
 

@@ -5,6 +5,7 @@
 #include "XcbKeyGrabber.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -15,6 +16,10 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
+// xcb's XKB header names a structure member "explicit", a keyword of C++.
+#define explicit explicit_
+#include <xcb/xkb.h>
+#undef explicit
 
 #include <cstdlib>
 #include <functional>
@@ -36,9 +41,9 @@ QString RunTool(const QString& program, const QStringList& arguments) {
 
 void Xdotool(const QStringList& arguments) { RunTool(QStringLiteral("xdotool"), arguments); }
 
-// Runs the event loop until `done` or five seconds have passed.
-bool WaitFor(const std::function<bool()>& done) {
-  const QDeadlineTimer deadline(5000);
+// Runs the event loop until `done` or the time (five seconds unless given) has passed.
+bool WaitFor(const std::function<bool()>& done, int milliseconds = 5000) {
+  const QDeadlineTimer deadline(milliseconds);
   while (!done()) {
     if (deadline.hasExpired()) return false;
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
@@ -146,12 +151,40 @@ TEST_F(HotKeyDesktopTest, APressReachesTheHandlerWhateverLocksAreOn) {
   EXPECT_EQ(presses, (std::vector<int>{3, 3, 3}));
 }
 
-TEST_F(HotKeyDesktopTest, AHeldKeyRepeats) {
+// Asks the server for XKB's detectable auto-repeat on Qt's connection, or back to the core
+// repeat (a release and a press at each repeat); true when the server agreed.
+bool SetDetectableAutoRepeat(bool on) {
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  const std::uint32_t flag = XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT;
+  std::unique_ptr<xcb_xkb_per_client_flags_reply_t, decltype(&std::free)> reply(
+      xcb_xkb_per_client_flags_reply(
+          x11->connection(),
+          xcb_xkb_per_client_flags(x11->connection(), XCB_XKB_ID_USE_CORE_KBD, flag,
+                                   on ? flag : 0, 0, 0, 0),
+          nullptr),
+      &std::free);
+  return reply && ((reply->value & flag) != 0) == on;
+}
+
+// A held combination is one press, however long the key repeats and whichever way the server
+// reports the repeats; the next press counts again.
+TEST_F(HotKeyDesktopTest, AHeldKeyPressesOnce) {
   ASSERT_TRUE(hotKey.RegisterShortCut(1, kCtrlAltA));
-  Xdotool({"keydown", "ctrl+alt+a"});
-  const bool repeated = WaitFor([&] { return presses.size() >= 3; });
-  Xdotool({"keyup", "ctrl+alt+a"});
-  EXPECT_TRUE(repeated) << presses.size() << " presses";
+  for (const bool detectable : {false, true}) {
+    SCOPED_TRACE(detectable ? "detectable auto-repeat" : "core auto-repeat");
+    presses.clear();
+    ASSERT_TRUE(SetDetectableAutoRepeat(detectable));
+    Xdotool({"keydown", "ctrl+alt+a"});
+    // Well past the server's repeat delay (660 ms), at its 25 repeats a second.
+    WaitFor([] { return false; }, 1500);
+    Xdotool({"keyup", "ctrl+alt+a"});
+    WaitFor([] { return false; }, 300);
+    EXPECT_EQ(presses.size(), 1u);
+    EXPECT_TRUE(PressUntil(2));
+    WaitFor([] { return false; }, 300);
+    EXPECT_EQ(presses.size(), 2u);
+  }
+  EXPECT_TRUE(SetDetectableAutoRepeat(false));
 }
 
 TEST_F(HotKeyDesktopTest, ACombinationAnotherProgramHoldsIsRefusedAndLeftWhole) {
@@ -206,6 +239,29 @@ TEST_F(HotKeyDesktopTest, GrabsFollowTheKeyWhenTheKeyboardMappingChanges) {
   swap("a A", "q Q");
   EXPECT_TRUE(WaitFor([&] { return OtherClient().Grab(kCtrlAlt, 0x71); }));
   EXPECT_TRUE(PressUntil(2));
+}
+
+// Layout switchers use XKB, which tells Qt's connection with XKB events and no core mapping
+// event: the hotkey follows the key that now carries its symbol.
+TEST_F(HotKeyDesktopTest, GrabsFollowTheKeyWhenTheLayoutSwitches) {
+  struct UsLayoutAfterwards {
+    ~UsLayoutAfterwards() { RunTool(QStringLiteral("setxkbmap"), {"-layout", "us"}); }
+  } usLayoutAfterwards;
+  constexpr std::uint32_t kKeySymY = 0x79;
+  constexpr std::uint32_t kKeySymZ = 0x7A;
+  ASSERT_TRUE(hotKey.RegisterShortCut(1, 0xC05A));  // Ctrl+Alt+Z
+  const int usZ = OtherClient().KeyCodeOf(kKeySymZ);
+  RunTool(QStringLiteral("setxkbmap"), {"-layout", "de"});
+  // The German layout swaps Y and Z: the key that was Z is free, and Z is pressed where Y was.
+  ASSERT_EQ(OtherClient().KeyCodeOf(kKeySymY), usZ);
+  EXPECT_TRUE(WaitFor([&] { return OtherClient().Grab(kCtrlAlt, kKeySymY); }));
+  Xdotool({"key", "ctrl+alt+z"});
+  EXPECT_TRUE(WaitFor([&] { return presses.size() == 1; }));
+  RunTool(QStringLiteral("setxkbmap"), {"-layout", "us"});
+  ASSERT_EQ(OtherClient().KeyCodeOf(kKeySymZ), usZ);
+  EXPECT_TRUE(WaitFor([&] { return OtherClient().Grab(kCtrlAlt, kKeySymY); }));
+  Xdotool({"key", "ctrl+alt+z"});
+  EXPECT_TRUE(WaitFor([&] { return presses.size() == 2; }));
 }
 
 TEST_F(HotKeyDesktopTest, ActivateBringsTheOwnerForward) {

@@ -46,6 +46,7 @@ TEST(VirtualKeysTest, MapsKeysAsWindowsCodesThem) {
       {XK_KP_Enter, 0x0D}, {XK_ISO_Left_Tab, 0x09}, {XK_Print, 0x2C}, {XK_Pause, 0x13},
       {XK_Break, 0x13},   {XK_Scroll_Lock, 0x91}, {XK_Num_Lock, 0x90}, {XK_semicolon, 0xBA},
       {XK_KP_Multiply, 0x6A}, {XK_Shift_R, 0x10}, {XK_dead_acute, 0},
+      {XK_Meta_L, 0x12},  // the Alt key with Shift held
   };
   for (const auto& c : cases) EXPECT_EQ(KeySymToVirtualKey(c.keySym), c.key) << std::hex << c.keySym;
   // The keypad's Home is its 7 key: grabbing Home must leave it alone.
