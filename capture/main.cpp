@@ -76,6 +76,7 @@ TCaptMain::TCaptMain(TCaptMainServices services, QString settingsFileName, QWidg
   services_.tray.OnButtonDown = [this](TTrayButton button) {
     RunGuarded(services_.messages, [&] { TrayIconMessage(button); });
   };
+  services_.tray.SetContextMenu(PopupMenu1);
   HookHotKey1.Activate = false;
   HookHotKey1.OnHotKey = [this](QObject* Sender, int Index) { HookHotKey1HotKey(Sender, Index); };
 }
