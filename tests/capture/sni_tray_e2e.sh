@@ -62,7 +62,8 @@ our_menu_open() { [ -n "$(xdotool search --onlyvisible --classname temirio 2>/de
 # Starts the program with this Mouse value and waits for its icon on the host.
 start() {
   printf '[Operate]\r\nMouse=%s\r\n' "$1" >"$settings"
-  "$exe" &
+  started=$SECONDS
+  "$exe" 2>"$app/stderr" &
   program=$!
   wait_for 20 tip_is "Temirio(実行中)" || fail "the icon did not register with the host"
   icon_embedded && fail "the icon went to the XEmbed tray although a StatusNotifier host is there"
@@ -71,6 +72,8 @@ start() {
 # Chooses "終了" in the menu the host draws: 設定, 終了, separator, ヘルプ.
 exit_through_host_menu() {
   wait_for 10 host_menu_open || fail "the right button did not open the host's menu"
+  sleep $((started + 7 - SECONDS > 0 ? started + 7 - SECONDS : 0))
+  grep -F "通知領域が見つかりません" "$app/stderr" && fail "a missing tray was reported although a host is there"
   xdotool key Down Down Return
   wait_for 15 bash -c "! kill -0 $program 2>/dev/null" || fail "終了 in the host's menu did not end the program"
   wait "$program" || fail "the program ended with $?"

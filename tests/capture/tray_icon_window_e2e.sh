@@ -38,7 +38,8 @@ Color=4
 [Operate]
 Mouse=1
 INI
-SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null "$exe" 2>/dev/null &
+started=$SECONDS
+SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null "$exe" 2>"$app/stderr" &
 wait_for 15 icon_embedded || fail "no icon in the tray"
 panel=$(xwininfo -root -tree | grep -E '\("panel" "trayer"\)' | awk '{ print $1 }' | head -n 1)
 icon=$(xwininfo -tree -id "$panel" | grep -E '\("temirio" "Temirio"\)' | awk '{ print $1 }' | head -n 1)
@@ -81,4 +82,8 @@ done <"$samples/index"
 read -r x y < <(tray_icon_centre)
 in_capture=$(convert "$shots/shot1.bmp" -crop "16x16+$((x - 8))+$((y - 8))" +repage txt:- | grep -ci yellow || true)
 [ "$in_capture" -eq 0 ] || fail "the capturing picture is in the capture ($in_capture yellow pixels)"
+
+echo "with a tray there, nothing is said about a missing one"
+sleep $((started + 7 - SECONDS > 0 ? started + 7 - SECONDS : 0))
+grep -F "通知領域が見つかりません" "$app/stderr" && fail "a missing tray was reported although one is there"
 echo PASS
