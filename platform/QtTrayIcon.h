@@ -24,10 +24,12 @@ class QtTrayIcon : public ITrayIcon {
 
  private:
   // Qt chooses between the two once, when the first tray icon is made, by the same question:
-  // a StatusNotifier host registered on the session bus then means D-Bus for good.
+  // a StatusNotifier host registered on the session bus then means D-Bus for good. It is asked
+  // here just before Qt asks it for icon_.
   const bool statusNotifier_;
   QSystemTrayIcon icon_;
-  XEmbedIconWindow window_;
+  // Gives every XEmbed icon window Qt shows the default colormap.
+  XEmbedIconWindow iconWindow_;
 };
 
 }  // namespace temirio
