@@ -29,6 +29,8 @@ namespace {
 const QString kRunningTip = QStringLiteral("Temirio(実行中)");
 const QString kPausedTip = QStringLiteral("Temirio(停止中)");
 constexpr int kOneSecond = 1000;
+// The capturing picture stays at least this long after a capture began, so that it is seen.
+constexpr qint64 kCapturingPictureMs = 300;
 
 // The settings dialog marks itself with this object name while it is open.
 bool SettingsDialogOpen() {
@@ -76,6 +78,10 @@ TCaptMain::TCaptMain(TCaptMainServices services, QString settingsFileName, QWidg
   services_.tray.OnButtonDown = [this](TTrayButton button) {
     RunGuarded(services_.messages, [&] { TrayIconMessage(button); });
   };
+  services_.tray.SetContextMenu(PopupMenu1);
+  runningPictureTimer_.setSingleShot(true);
+  connect(&runningPictureTimer_, &QTimer::timeout, this,
+          [this] { RunGuarded(services_.messages, [this] { ShowRunningIcon(); }); });
   HookHotKey1.Activate = false;
   HookHotKey1.OnHotKey = [this](QObject* Sender, int Index) { HookHotKey1HotKey(Sender, Index); };
 }
@@ -99,6 +105,7 @@ void TCaptMain::FormCloseQuery() {
     SoundPlayer->CloseAndFree();
     SoundPlayer = nullptr;
   }
+  EndCapturingPicture();
   services_.tray.Remove();
   SaveSettings();
 }
@@ -138,10 +145,13 @@ void TCaptMain::SaveSettings() {
 
 void TCaptMain::HookHotKey1HotKey(QObject* /*Sender*/, int Index) {
   const TCaptureSettings& settings = CaptureSettings;
-  if (settings.ICON) ShowCapturingIcon();
+  ++capturesRunning_;
+  captureBegun_.start();
+  runningPictureTimer_.stop();
   // The running picture comes back also when a step fails, so the icon never stays "capturing".
   const std::unique_ptr<void, std::function<void(void*)>> restoreIcon(this, [this](void*) {
-    if (CaptureSettings.ICON) ShowRunningIcon();
+    --capturesRunning_;
+    ScheduleRunningIcon();
   });
   std::unique_ptr<TBitmap> image;
   switch (Index) {
@@ -152,6 +162,8 @@ void TCaptMain::HookHotKey1HotKey(QObject* /*Sender*/, int Index) {
     case 5: SequenceKey(); break;
     default: break;
   }
+  // Shown once the screen is grabbed, so that the picture is not part of the capture itself.
+  if (settings.ICON) ShowCapturingIcon();
   if (image) {
     SoundCapture();
     const QString base = CaptureFileBase(settings.SavePath, settings.SaveFileName);
@@ -188,13 +200,31 @@ void TCaptMain::SaveCapture(const TBitmap& image, const QString& base) {
   }
 }
 
-// The tip stays as it is: a capture while paused still reads "停止中".
+// The tip stays as it is: a capture while paused still reads "停止中". The tray paints the
+// picture at once, so it is seen while the rest of the capture runs.
 void TCaptMain::ShowCapturingIcon() {
+  capturingShown_ = true;
   services_.tray.Modify(TTrayPicture::Capturing, Paused ? kPausedTip : kRunningTip);
 }
 
 void TCaptMain::ShowRunningIcon() {
+  if (!capturingShown_ || capturesRunning_ > 0) return;
+  capturingShown_ = false;
   services_.tray.Modify(TTrayPicture::Running, Paused ? kPausedTip : kRunningTip);
+}
+
+// At the end of the outermost capture: the running picture comes back once the capturing one
+// has been seen long enough, counted from the start of the latest capture.
+void TCaptMain::ScheduleRunningIcon() {
+  if (!capturingShown_ || capturesRunning_ > 0) return;
+  runningPictureTimer_.start(
+      static_cast<int>(std::max<qint64>(0, kCapturingPictureMs - captureBegun_.elapsed())));
+}
+
+// A pause, a resume or the close puts its own picture up, which no timer may replace.
+void TCaptMain::EndCapturingPicture() {
+  runningPictureTimer_.stop();
+  capturingShown_ = false;
 }
 
 // A second press while a delayed capture is pending changes nothing: the interval is already set.
@@ -254,10 +284,12 @@ void TCaptMain::TogglePause() {
     SaveSettings();
     UnregisterHotKeys();
     Paused = true;
+    EndCapturingPicture();
     services_.tray.Modify(TTrayPicture::Paused, kPausedTip);
   } else {
     LoadSettings();
     Paused = false;
+    EndCapturingPicture();
     services_.tray.Modify(TTrayPicture::Running, kRunningTip);
   }
 }

@@ -6,8 +6,10 @@
 #include "TrayIcon.h"
 #include "Hkhotkey.h"
 
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 #include <memory>
 
@@ -99,6 +101,8 @@ class TCaptMain : public QWidget {
   // The steps of a capture, in the order the handler takes them.
   void ShowCapturingIcon();
   void ShowRunningIcon();
+  void ScheduleRunningIcon();
+  void EndCapturingPicture();
   void DelayKey();
   void SequenceKey();
   void SoundCapture();
@@ -112,6 +116,13 @@ class TCaptMain : public QWidget {
   TCaptMainServices services_;
   QString settingsFileName_;
   bool closed_ = false;
+
+  // The capturing picture: whether it is up, how many captures run (one nests in another during
+  // a printout), when the latest began, and the timer that brings the running picture back.
+  bool capturingShown_ = false;
+  int capturesRunning_ = 0;
+  QElapsedTimer captureBegun_;
+  QTimer runningPictureTimer_;
 };
 
 // The help page shipped with the program: beside the executable, or under the install prefix.

@@ -2,8 +2,11 @@
 #include "FakeServices.h"
 #include "TestFiles.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDialog>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -93,15 +96,28 @@ TEST_F(TrayAndPauseTest, WhileTheSettingsDialogIsOpenAClickOnlyBringsTheProgramF
   EXPECT_EQ(fakes.desktop.raised, (std::vector<QWidget*>{&main, &main}));
 }
 
+// Lets the event loop run, timers included, for about this long.
+void RunEventsFor(int ms) {
+  QElapsedTimer elapsed;
+  elapsed.start();
+  while (elapsed.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
 TEST_F(TrayAndPauseTest, TheCapturingPictureShowsOnlyWithIconOnAndKeepsTheTip) {
   main.CaptureSettings.SavePath = dir.path();
   main.HookHotKey1HotKey(nullptr, 4);
+  RunEventsFor(400);
   EXPECT_TRUE(fakes.tray.calls.empty());
 
   main.CaptureSettings.ICON = true;
   main.Paused = true;
+  std::size_t callsAtTheGrab = 99;
+  fakes.screen.onGrab = [&] { callsAtTheGrab = fakes.tray.calls.size(); };
   main.HookHotKey1HotKey(nullptr, 1);
+  EXPECT_EQ(callsAtTheGrab, 0u) << "the capturing picture would be in the capture";
   const QString paused = QStringLiteral("Temirio(停止中)");
+  EXPECT_EQ(fakes.tray.calls, (std::vector<Call>{{Call::Modify, TTrayPicture::Capturing, paused}}));
+  RunEventsFor(600);
   EXPECT_EQ(fakes.tray.calls, (std::vector<Call>{{Call::Modify, TTrayPicture::Capturing, paused},
                                                  {Call::Modify, TTrayPicture::Running, paused}}));
 
@@ -109,8 +125,36 @@ TEST_F(TrayAndPauseTest, TheCapturingPictureShowsOnlyWithIconOnAndKeepsTheTip) {
   fakes.tray.calls.clear();
   main.CaptureSettings.SavePath = dir.filePath(QStringLiteral("missing"));
   EXPECT_THROW(main.HookHotKey1HotKey(nullptr, 1), Exception);
+  RunEventsFor(600);
   ASSERT_EQ(fakes.tray.calls.size(), 2u);
   EXPECT_EQ(fakes.tray.calls[1].picture, TTrayPicture::Running);
+}
+
+TEST_F(TrayAndPauseTest, TheCapturingPictureStaysAWhileAndAnotherCaptureKeepsIt) {
+  main.CaptureSettings.SavePath = dir.path();
+  main.CaptureSettings.ICON = true;
+  const auto pictures = [&] {
+    std::vector<TTrayPicture> shown;
+    for (const Call& call : fakes.tray.calls) shown.push_back(call.picture);
+    return shown;
+  };
+  using enum TTrayPicture;
+
+  main.HookHotKey1HotKey(nullptr, 1);
+  RunEventsFor(150);
+  EXPECT_EQ(pictures(), (std::vector{Capturing})) << "gone before it could be seen";
+  main.HookHotKey1HotKey(nullptr, 1);
+  RunEventsFor(200);  // past the first capture's time, within the second's
+  EXPECT_EQ(pictures(), (std::vector{Capturing, Capturing}));
+  RunEventsFor(400);
+  EXPECT_EQ(pictures(), (std::vector{Capturing, Capturing, Running}));
+
+  // A pause puts its own picture up, which the running one does not replace afterwards.
+  fakes.tray.calls.clear();
+  main.HookHotKey1HotKey(nullptr, 1);
+  main.TogglePause();
+  RunEventsFor(500);
+  EXPECT_EQ(pictures(), (std::vector{Capturing, Paused}));
 }
 
 TEST_F(TrayAndPauseTest, ClosingRemovesTheIconAndWritesTheFileAlsoWhilePaused) {
@@ -138,6 +182,8 @@ TEST_F(TrayAndPauseTest, TheMenuOffersItsItemsInOrder) {
     texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
   }
   EXPECT_EQ(texts, QStringList({"設定", "終了", "-", "ヘルプ"}));
+  // for notification areas that draw the menu themselves
+  EXPECT_EQ(fakes.tray.contextMenu, &main.PopupMenu1);
 }
 
 TEST_F(TrayAndPauseTest, HelpOpensThePageShippedWithTheProgramOrSaysWhereItLooked) {

@@ -34,11 +34,18 @@ xdotool mousemove "$x" "$y" click 3
 wait_for 5 bash -c '[ "$(. '"$TEMIRIO_SOURCE_DIR"'/tests/support/desktop.sh; icon_pixels red)" -lt 20 ]' \
   || fail "resuming did not bring the running icon back"
 
-echo "the left button opens the menu at the cursor; 終了 writes the settings and ends"
+menu_open() { xwininfo -root -tree | grep -E '^ {5}0x[0-9a-f]+ .*\("temirio" "Temirio"\)' | grep -qv ' 1x1+'; }
+echo "the middle button does nothing in an XEmbed tray"
 rm -f "$settings"
 sleep 0.7
+xdotool mousemove "$x" "$y" click 2
+sleep 1
+test -f "$settings" && fail "the middle button paused"
+menu_open && fail "the middle button opened the menu"
+
+echo "the left button opens the menu at the cursor; 終了 writes the settings and ends"
+sleep 0.7
 xdotool mousemove "$x" "$y" click 1
-menu_open() { xwininfo -root -tree | grep -E '^ {5}0x[0-9a-f]+ .*\("temirio" "Temirio"\)' | grep -qv ' 1x1+'; }
 wait_for 10 menu_open || fail "no menu opened"
 # Near the screen's corner the menu is moved to fit, so the cursor is at one of its corners.
 read -r mw mh mx my < <(xwininfo -root -tree | grep -E '^ {5}0x[0-9a-f]+ .*\("temirio" "Temirio"\)' |

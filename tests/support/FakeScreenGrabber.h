@@ -4,6 +4,7 @@
 #include "ScreenGrabber.h"
 
 #include <cstring>
+#include <functional>
 #include <vector>
 
 namespace temirio {
@@ -17,6 +18,7 @@ class FakeScreenGrabber : public IScreenGrabber {
   std::optional<TRect> ForegroundClientArea() override { return client; }
   void Grab(const TRect& area, TBitmap& into) override {
     grabs.push_back(area);
+    if (onGrab) onGrab();
     for (int y = 0; y < into.Height(); ++y) {
       std::uint8_t* row = into.ScanLine(y);
       for (int x = 0; x < into.Width(); ++x) std::memcpy(row + 4 * x, &pixel, 4);
@@ -28,6 +30,8 @@ class FakeScreenGrabber : public IScreenGrabber {
   std::optional<TRect> client;
   std::uint32_t pixel = 0x00FFFFFF;  // white
   std::vector<TRect> grabs;
+  // Runs at each grab, to look at what else was done by then.
+  std::function<void()> onGrab;
 };
 
 }  // namespace temirio

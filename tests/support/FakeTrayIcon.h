@@ -24,10 +24,12 @@ class FakeTrayIcon : public ITrayIcon {
     calls.push_back({Call::Modify, picture, tip});
   }
   void Remove() override { calls.push_back({Call::Remove, {}, {}}); }
+  void SetContextMenu(QMenu& menu) override { contextMenu = &menu; }
   // A press of a button over the icon, as the desktop reports it.
   void Press(TTrayButton button) { OnButtonDown(button); }
 
   std::vector<Call> calls;
+  QMenu* contextMenu = nullptr;
 };
 
 class FakeDesktop : public IDesktop {

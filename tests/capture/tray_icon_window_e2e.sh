@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# The icon's window in an XEmbed tray: it shares the display's default colormap, and with ICON=1
+# the capturing picture is seen during a capture, but not in it.
+set -euo pipefail
+. "$TEMIRIO_SOURCE_DIR/tests/support/desktop.sh"
+make_app_folder
+shots=$app/shots
+samples=$app/samples
+mkdir "$shots" "$samples"
+trap 'kill $(jobs -p) 2>/dev/null || true; wait; rm -rf "$app"' EXIT
+
+# A wave file of silence, sparse so that it costs no disk: reading and decoding its 100 MB
+# holds the capture open for a while after the grab.
+le32() {
+  local v=$1 i
+  for i in 0 8 16 24; do printf "\\x$(printf %02x $(((v >> i) & 255)))"; done
+}
+wave=$app/long.wav
+bytes=$((600 * 44100 * 4))
+{
+  printf 'RIFF'; le32 $((36 + bytes)); printf 'WAVEfmt '; le32 16
+  printf '\x01\x00\x02\x00'; le32 44100; le32 $((44100 * 4)); printf '\x04\x00\x10\x00'
+  printf 'data'; le32 "$bytes"
+} >"$wave"
+truncate -s $((44 + bytes)) "$wave"
+
+cat >"$app/temirio.ini" <<INI
+[HotKey]
+DeskCapt=Ctrl+Alt+A
+[Prop]
+SaveType=BMP
+SaveFileName=shot
+SavePath=$shots
+WaveFile=$wave
+Print=0
+ICON=1
+Color=4
+[Operate]
+Mouse=1
+INI
+started=$SECONDS
+SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null "$exe" 2>"$app/stderr" &
+wait_for 15 icon_embedded || fail "no icon in the tray"
+panel=$(xwininfo -root -tree | grep -E '\("panel" "trayer"\)' | awk '{ print $1 }' | head -n 1)
+icon=$(xwininfo -tree -id "$panel" | grep -E '\("temirio" "Temirio"\)' | awk '{ print $1 }' | head -n 1)
+
+echo "the icon window uses the default colormap"
+colormap() { xwininfo -id "$1" | awk '/Colormap:/ { print $2 }'; }
+[ "$(colormap "$icon")" = "$(colormap "$(xwininfo -root | awk '/Window id:/ { print $4 }')")" ] ||
+  fail "the icon window has a colormap of its own ($(colormap "$icon"))"
+
+echo "the capturing picture: up while the capture runs, about 300 ms at least, not in the capture"
+sleep 0.5
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+# Each sample is the icon window at a moment, with whether the capture's file was there yet.
+for _ in $(seq 100); do
+  at=$(now_ms)
+  xwd -id "$icon" -silent >"$samples/$at.xwd"
+  [ -e "$shots/shot1.bmp" ] && echo "$at file" || echo "$at none"
+done >"$samples/index" &
+sampler=$!
+sleep 0.2
+pressed=$(now_ms)
+xdotool key ctrl+alt+a
+wait "$sampler"
+wait_for 10 test -s "$shots/shot1.bmp" || fail "the hotkey gave no file"
+
+yellow() { convert "xwd:$samples/$1.xwd" txt:- 2>/dev/null | grep -ci yellow || true; }
+seen_before_file=0 last_yellow=0 last_sample=0
+while read -r at file; do
+  last_sample=$at
+  [ "$(yellow "$at")" -gt 20 ] || continue
+  last_yellow=$at
+  [ "$file" = none ] && seen_before_file=1
+done <"$samples/index"
+[ $seen_before_file -eq 1 ] || fail "the capturing picture was not on the screen before the capture was saved"
+[ $((last_yellow - pressed)) -ge 250 ] ||
+  fail "the capturing picture was gone $((last_yellow - pressed)) ms after the press"
+[ "$last_yellow" -lt "$last_sample" ] || fail "the running picture did not come back"
+[ "$(icon_pixels yellow)" -eq 0 ] || fail "the icon stays yellow"
+
+read -r x y < <(tray_icon_centre)
+in_capture=$(convert "$shots/shot1.bmp" -crop "16x16+$((x - 8))+$((y - 8))" +repage txt:- | grep -ci yellow || true)
+[ "$in_capture" -eq 0 ] || fail "the capturing picture is in the capture ($in_capture yellow pixels)"
+
+echo "with a tray there, nothing is said about a missing one"
+sleep $((started + 7 - SECONDS > 0 ? started + 7 - SECONDS : 0))
+grep -F "通知領域が見つかりません" "$app/stderr" && fail "a missing tray was reported although one is there"
+echo PASS
