@@ -108,8 +108,9 @@ void TCaptMain::CloseProgram() {
   DelayTimer.SetInterval(0);
   SequenceTimer.SetInterval(0);
   RunGuarded(services_.messages, [this] { FormCloseQuery(); });
-  // Also ends any modal loop that is running, the welcome box before the main loop included.
-  QCoreApplication::quit();
+  // exit() rather than quit(), which does nothing before the main loop runs: it also ends any
+  // modal loop that is running, the first start's welcome box included.
+  QCoreApplication::exit(0);
 }
 
 void TCaptMain::LoadSettings() {
