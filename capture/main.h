@@ -52,8 +52,9 @@ class TCaptMain : public QWidget {
   void FormCreate();
   // Closing: sound player, tray icon, settings file.
   void FormCloseQuery();
-  // Ends the program: the closing steps, then the event loop. A close whose settings cannot be
-  // written shows why and ends all the same. Runs once, however often it is asked for.
+  // Ends the program: the closing steps, then every event loop that runs (the main one, a modal
+  // box's). A close whose settings cannot be written shows why and ends all the same. Runs once,
+  // however often it is asked for.
   void CloseProgram();
   // True once CloseProgram has run: the program is ending and starts nothing more.
   bool Closed() const { return closed_; }

@@ -15,6 +15,7 @@
 #include "main.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QScreen>
 #include <QSessionManager>
 
@@ -37,6 +38,22 @@ void SaveSettingsAtAbruptExit() {
   }
 }
 
+// The session manager's "die" reaches Qt as a Quit event, which before the main loop runs (the
+// first start's welcome box) does nothing at all in Qt 6.4: the program ends by its own way.
+class QuitRequests : public QObject {
+ public:
+  explicit QuitRequests(TCaptMain& mainWindow) : mainWindow_(mainWindow) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == QCoreApplication::instance() && event->type() == QEvent::Quit) {
+      mainWindow_.CloseProgram();
+    }
+    return false;
+  }
+
+ private:
+  TCaptMain& mainWindow_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -48,7 +65,8 @@ int main(int argc, char** argv) {
     instance = std::make_unique<const TSingleInstance>(QStringLiteral("TCaptMain"));
   } catch (const Exception&) {
     const QByteArray display = qgetenv("DISPLAY");
-    std::fprintf(stderr, "temirio: X サーバーに接続できません (DISPLAY=%s)\n", display.constData());
+    std::fprintf(stderr, "temirio: X サーバーに接続できません (DISPLAY=%s)\n",
+                 display.isEmpty() ? "が設定されていません" : display.constData());
     return 1;
   }
 
@@ -91,6 +109,8 @@ int main(int argc, char** argv) {
   // Told to end (kill, Ctrl+C, a closed terminal): the same closing steps as "終了", so the
   // settings are kept. Qt's own quit (the session's end) takes the same way.
   const TTerminationSignals termination([&] { mainWindow.CloseProgram(); });
+  QuitRequests quitRequests(mainWindow);
+  application.installEventFilter(&quitRequests);
   QObject::connect(&application, &QCoreApplication::aboutToQuit, &mainWindow,
                    [&] { mainWindow.CloseProgram(); });
   // A session save is not the session's end, and a log-out may still be called off: the

@@ -149,23 +149,32 @@ class SessionManager {
   bool saved_ = false;
 };
 
-TEST(SessionEndTest, ASessionSaveWritesTheSettingsAndTheProgramEndsOnlyAtTheSessionsEnd) {
+// A copy of the program in a folder of its own, started under the session manager.
+class SessionEndTest : public ::testing::Test {
+ protected:
+  void Start() {
+    ASSERT_TRUE(QFile::copy(qEnvironmentVariable("TEMIRIO_BINARY"), exe));
+    ASSERT_FALSE(manager.Address().isEmpty());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("SESSION_MANAGER"), manager.Address());
+    program.setProcessEnvironment(environment);
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(exe, {});
+    ASSERT_TRUE(program.waitForStarted());
+    ASSERT_TRUE(manager.ServeUntil([&] { return manager.Registered(); })) << "the program never registered";
+  }
+  bool Ended() { return program.state() == QProcess::NotRunning || program.waitForFinished(50); }
+
   QTemporaryDir app;
   const QString exe = app.filePath(QStringLiteral("temirio"));
-  ASSERT_TRUE(QFile::copy(qEnvironmentVariable("TEMIRIO_BINARY"), exe));
   const QString settings = app.filePath(QStringLiteral("temirio.ini"));
-  WriteFile(settings, "[Prop]\nSaveFileName=kept\n[Operate]\nMouse=1\n");
-
   SessionManager manager;
-  ASSERT_FALSE(manager.Address().isEmpty());
   QProcess program;
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert(QStringLiteral("SESSION_MANAGER"), manager.Address());
-  program.setProcessEnvironment(environment);
-  program.setProcessChannelMode(QProcess::ForwardedChannels);
-  program.start(exe, {});
-  ASSERT_TRUE(program.waitForStarted());
-  ASSERT_TRUE(manager.ServeUntil([&] { return manager.Registered(); })) << "the program never registered";
+};
+
+TEST_F(SessionEndTest, ASessionSaveWritesTheSettingsAndTheProgramEndsOnlyAtTheSessionsEnd) {
+  WriteFile(settings, "[Prop]\nSaveFileName=kept\n[Operate]\nMouse=1\n");
+  Start();
 
   // Answered once the program runs its event loop, after it has read its settings.
   manager.SaveYourself(false);
@@ -184,12 +193,19 @@ TEST(SessionEndTest, ASessionSaveWritesTheSettingsAndTheProgramEndsOnlyAtTheSess
   ASSERT_TRUE(manager.ServeUntil([&] { return manager.Saved(); }));
   QFile::remove(settings);
   manager.Die();
-  ASSERT_TRUE(manager.ServeUntil([&] {
-    return program.state() == QProcess::NotRunning || program.waitForFinished(50);
-  })) << "the program outlived the session";
+  ASSERT_TRUE(manager.ServeUntil([&] { return Ended(); })) << "the program outlived the session";
   EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(program.exitCode(), 0);
   EXPECT_TRUE(ReadFile(settings).contains("SaveFileName=kept"));
+}
+
+TEST_F(SessionEndTest, TheSessionsEndWhileTheWelcomeBoxIsOpenEndsTheProgramWithItsSettings) {
+  Start();
+  manager.Die();
+  ASSERT_TRUE(manager.ServeUntil([&] { return Ended(); })) << "the program outlived the session";
+  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(program.exitCode(), 0);
+  EXPECT_TRUE(ReadFile(settings).contains("Mouse=0"));
 }
 
 }  // namespace
