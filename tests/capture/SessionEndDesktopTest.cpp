@@ -48,8 +48,7 @@ class SessionManager {
     std::free(ids);
   }
   ~SessionManager() {
-    if (connection_) SmsCleanUp(connection_);
-    if (ice_) IceCloseConnection(ice_);
+    Disconnect();
     if (listeners_) IceFreeListenObjs(listenCount_, listeners_);
   }
 
@@ -75,9 +74,7 @@ class SessionManager {
           break;
         }
       } else if (IceProcessMessages(ice_, nullptr, nullptr) != IceProcessMessagesSuccess) {
-        IceCloseConnection(ice_);
-        ice_ = nullptr;
-        connection_ = nullptr;
+        Disconnect();
       }
     }
     return true;
@@ -97,6 +94,17 @@ class SessionManager {
   bool Saved() const { return saved_; }
 
  private:
+  // ICE frees a connection only once no protocol (here SM) is open on it.
+  void Disconnect() {
+    if (connection_) SmsCleanUp(connection_);
+    connection_ = nullptr;
+    if (ice_) {
+      IceSetShutdownNegotiation(ice_, False);
+      IceCloseConnection(ice_);
+    }
+    ice_ = nullptr;
+  }
+
   static Status NewClient(SmsConn connection, SmPointer self, unsigned long* mask,
                           SmsCallbacks* callbacks, char**) {
     auto* manager = static_cast<SessionManager*>(self);
