@@ -13,10 +13,8 @@
 #include "WavePlayer.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
-#include <QUrl>
 #include <algorithm>
 #include <functional>
 
@@ -94,6 +92,7 @@ TCaptMain::~TCaptMain() {
 void TCaptMain::FormCreate() {
   SoundPlayer = new TWavePlayer(services_.audio, this);
   LoadSettings();
+  if (closed_) return;
   CaptureCount = 0;
   Paused = false;
   services_.tray.Add(TTrayPicture::Running, kRunningTip);
@@ -116,7 +115,9 @@ void TCaptMain::CloseProgram() {
   DelayTimer.SetInterval(0);
   SequenceTimer.SetInterval(0);
   RunGuarded(services_.messages, [this] { FormCloseQuery(); });
-  QCoreApplication::quit();
+  // exit() rather than quit(), which does nothing before the main loop runs: it also ends any
+  // modal loop that is running, the first start's welcome box included.
+  QCoreApplication::exit(0);
 }
 
 void TCaptMain::LoadSettings() {
@@ -138,6 +139,9 @@ void TCaptMain::LoadSettings() {
 }
 
 void TCaptMain::SaveSettings() {
+  // An installed program's settings folder appears with its first settings file; a folder that
+  // cannot be made shows as the write's own error.
+  QDir().mkpath(QFileInfo(settingsFileName_).path());
   TIniFile file(settingsFileName_);
   WriteSettings(file, CaptureSettings);
   file.Save();
@@ -304,12 +308,18 @@ void TCaptMain::N1Click() {}
 void TCaptMain::Exit1Click() { CloseProgram(); }
 
 void TCaptMain::Help1Click() {
-  const QStringList candidates = HelpFileCandidates(QCoreApplication::applicationDirPath());
+  OpenHelpFile(HelpFileCandidates(QCoreApplication::applicationDirPath()));
+}
+
+void TCaptMain::OpenHelpFile(const QStringList& candidates) {
   const QString& helpFile = candidates.front();
   if (!QFileInfo::exists(helpFile)) {
     throw Exception(QStringLiteral("ヘルプ ファイルが見つかりません: %1").arg(candidates.join(QStringLiteral("、"))));
   }
-  QDesktopServices::openUrl(QUrl::fromLocalFile(helpFile));
+  // The viewer's failure arrives later, from the event loop, which shows it like any other error.
+  services_.desktop.OpenDocument(helpFile, [this, helpFile](const QString& why) {
+    ShowError(services_.messages, QStringLiteral("ヘルプ ページ %1 を開けません: %2").arg(helpFile, why));
+  });
 }
 
 QStringList HelpFileCandidates(const QString& executableDir) {

@@ -49,13 +49,17 @@ class TCaptMain : public QWidget {
   TCaptMain(TCaptMainServices services, QString settingsFileName, QWidget* parent = nullptr);
   ~TCaptMain() override;
 
-  // Start-up: the settings, the counters, the tray icon.
+  // Start-up: the settings, the counters, the tray icon. Stops after the settings when the
+  // program was told to end meanwhile (while the first start's welcome box was open).
   void FormCreate();
   // Closing: sound player, tray icon, settings file.
   void FormCloseQuery();
-  // Ends the program: the closing steps, then the event loop. A close whose settings cannot be
-  // written shows why and ends all the same. Runs once, however often it is asked for.
+  // Ends the program: the closing steps, then every event loop that runs (the main one, a modal
+  // box's). A close whose settings cannot be written shows why and ends all the same. Runs once,
+  // however often it is asked for.
   void CloseProgram();
+  // True once CloseProgram has run: the program is ending and starts nothing more.
+  bool Closed() const { return closed_; }
 
   void LoadSettings();
   void SaveSettings();
@@ -75,6 +79,8 @@ class TCaptMain : public QWidget {
   void N1Click();
   void Exit1Click();
   void Help1Click();
+  // Opens the first of the help page's places, which exists when any does (HelpFileCandidates).
+  void OpenHelpFile(const QStringList& candidates);
 
   const QString& SettingsFileName() const { return settingsFileName_; }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QPoint>
+#include <QString>
+#include <functional>
 
 class QMenu;
 class QWidget;
@@ -16,6 +18,9 @@ class IDesktop {
   virtual void Popup(QMenu& menu, const QPoint& at) = 0;
   // Brings the program's windows forward.
   virtual void SetForegroundWindow(QWidget* window) = 0;
+  // Opens a file in the desktop's viewer for its kind and returns at once. When no viewer could
+  // be started, `failed` is called later, from the event loop, with why.
+  virtual void OpenDocument(const QString& path, std::function<void(const QString& why)> failed) = 0;
 };
 
 }  // namespace temirio

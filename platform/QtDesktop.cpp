@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QMenu>
+#include <QProcess>
 #include <QWidget>
 
 namespace temirio {
@@ -18,6 +19,35 @@ void QtDesktop::SetForegroundWindow(QWidget* window) {
   if (target == nullptr || !target->isVisible()) return;
   target->raise();
   target->activateWindow();
+}
+
+}  // namespace temirio
+
+namespace temirio {
+
+void QtDesktop::OpenDocument(const QString& path, std::function<void(const QString& why)> failed) {
+  auto* opener = new QProcess(&openers_);
+  opener->setProgram(QStringLiteral("xdg-open"));
+  opener->setArguments({path});
+  opener->setStandardInputFile(QProcess::nullDevice());
+  // What xdg-open and the viewer say goes where the program's own messages go.
+  opener->setProcessChannelMode(QProcess::ForwardedChannels);
+  QObject::connect(opener, &QProcess::errorOccurred, opener, [opener, failed](QProcess::ProcessError error) {
+    if (error != QProcess::FailedToStart) return;
+    failed(QStringLiteral("xdg-open が見つかりません"));
+    opener->deleteLater();
+  });
+  // xdg-open may wait for the viewer it started; it ends early only when it found none.
+  QObject::connect(opener, &QProcess::finished, opener,
+                   [opener, failed](int exitCode, QProcess::ExitStatus status) {
+                     opener->deleteLater();
+                     if (status != QProcess::NormalExit || exitCode == 0) return;
+                     // xdg-open's 3: "a required tool could not be found".
+                     failed(exitCode == 3
+                                ? QStringLiteral("ブラウザーが見つかりません")
+                                : QStringLiteral("xdg-open が終了コード %1 で失敗しました").arg(exitCode));
+                   });
+  opener->start();
 }
 
 }  // namespace temirio

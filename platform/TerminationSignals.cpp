@@ -1,5 +1,6 @@
 #include "TerminationSignals.h"
 
+#include <cerrno>
 #include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -7,13 +8,20 @@
 namespace temirio {
 namespace {
 
-int g_writeEnd = -1;
+// The write end of the pipe, -1 once its reader is gone; the handler only reads it.
+volatile std::sig_atomic_t g_writeEnd = -1;
 constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
-// Only async-signal-safe work here: one byte into the pipe, which the event loop reads.
+// Only async-signal-safe work here: one byte into the pipe, which the event loop reads. The
+// interrupted code may be about to look at errno, so the write leaves it as it was.
 void OnSignal(int) {
-  const char byte = 1;
-  [[maybe_unused]] const ssize_t written = ::write(g_writeEnd, &byte, 1);
+  const int savedErrno = errno;
+  const int fd = g_writeEnd;
+  if (fd >= 0) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(fd, &byte, 1);
+  }
+  errno = savedErrno;
 }
 
 }  // namespace
@@ -36,8 +44,10 @@ TTerminationSignals::TTerminationSignals(std::function<void()> onSignal)
   for (const int signal : kSignals) ::sigaction(signal, &action, nullptr);
 }
 
+// The handlers stay until the process exits: a second signal while the program ends (the
+// closing steps, Qt's own clean-up) must not kill it by the default action. Without a reader
+// they do nothing.
 TTerminationSignals::~TTerminationSignals() {
-  for (const int signal : kSignals) std::signal(signal, SIG_DFL);
   g_writeEnd = -1;
   for (const int fd : fds_) {
     if (fd >= 0) ::close(fd);

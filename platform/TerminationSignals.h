@@ -7,7 +7,8 @@
 namespace temirio {
 
 // Turns SIGTERM, SIGINT and SIGHUP into a call on the GUI thread, so that the program can run its
-// closing steps (and keep its settings) when it is told to end. One instance per process.
+// closing steps (and keep its settings) when it is told to end. One instance per process. The
+// handlers outlive the object: later signals are ignored, so the first one decides how it ends.
 class TTerminationSignals : public QObject {
   Q_OBJECT
 

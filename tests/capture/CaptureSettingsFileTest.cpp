@@ -97,6 +97,8 @@ TEST_F(SettingsFileTest, ATextThatWouldAddLinesIsRefusedByItsKeyAndTheFileStaysA
 }
 
 TEST_F(SettingsFileTest, ARefusedWriteRaisesItsErrorWithTheFullName) {
+  // A file where the folder would be: no folder can be made there.
+  WriteFile(dir.filePath(QStringLiteral("gone")), "not a folder");
   TCaptMain elsewhere(fakes.Services(), dir.filePath(QStringLiteral("gone/temirio.ini")));
   try {
     elsewhere.SaveSettings();
@@ -105,6 +107,13 @@ TEST_F(SettingsFileTest, ARefusedWriteRaisesItsErrorWithTheFullName) {
     EXPECT_EQ(error.Message(),
               dir.filePath(QStringLiteral("gone/temirio.ini")) + QStringLiteral(" に書き込めません"));
   }
+}
+
+TEST_F(SettingsFileTest, TheFirstWriteMakesTheSettingsFolder) {
+  const QString fileName = dir.filePath(QStringLiteral("config/temirio/temirio.ini"));
+  TCaptMain installed(fakes.Services(), fileName);
+  installed.SaveSettings();
+  EXPECT_TRUE(ReadFile(fileName).startsWith("[HotKey]\n"));
 }
 
 }  // namespace

@@ -74,6 +74,8 @@ TEST_F(TrayAndPauseTest, PausingWritesTheFileAndResumingReadsItBack) {
 }
 
 TEST_F(TrayAndPauseTest, APauseWhoseSaveFailsLeavesCaptureRunning) {
+  // A file where the folder would be: no folder can be made there.
+  WriteFile(dir.filePath(QStringLiteral("gone")), "not a folder");
   TCaptMain window(fakes.Services(), dir.filePath(QStringLiteral("gone/temirio.ini")));
   window.CaptureSettings.Mouse = true;
   fakes.tray.calls.clear();
@@ -169,11 +171,21 @@ TEST_F(TrayAndPauseTest, ClosingRemovesTheIconAndWritesTheFileAlsoWhilePaused) {
 }
 
 TEST_F(TrayAndPauseTest, AFailedSaveAtTheCloseIsShownAndTheProgramEndsAllTheSame) {
+  // A file where the folder would be: no folder can be made there.
+  WriteFile(dir.filePath(QStringLiteral("gone")), "not a folder");
   TCaptMain window(fakes.Services(), dir.filePath(QStringLiteral("gone/temirio.ini")));
   window.CloseProgram();
   window.CloseProgram();  // a second request (a signal after the menu) changes nothing
   ASSERT_EQ(fakes.messages.boxes.size(), 1u);
   EXPECT_EQ(fakes.tray.calls, (std::vector<Call>{{Call::Remove, {}, {}}}));
+}
+
+TEST_F(TrayAndPauseTest, ClosingWhileTheWelcomeBoxIsOpenWritesTheFileAndAddsNoIcon) {
+  fakes.messages.onShow = [&] { main.CloseProgram(); };
+  main.FormCreate();
+  EXPECT_TRUE(main.Closed());
+  EXPECT_EQ(fakes.tray.calls, (std::vector<Call>{{Call::Remove, {}, {}}}));
+  EXPECT_TRUE(Contents().contains("Mouse=0"));
 }
 
 TEST_F(TrayAndPauseTest, TheMenuOffersItsItemsInOrder) {
@@ -198,6 +210,19 @@ TEST_F(TrayAndPauseTest, HelpOpensThePageShippedWithTheProgramOrSaysWhereItLooke
   ASSERT_TRUE(page.open(QIODevice::WriteOnly));
   page.close();
   EXPECT_EQ(HelpFileCandidates(programDir).front(), page.fileName());
+}
+
+TEST_F(TrayAndPauseTest, AHelpPageWithoutAViewerIsAnErrorThatNamesThePage) {
+  const QString page = dir.filePath(QStringLiteral("temirio.html"));
+  WriteFile(page, "<html></html>");
+  main.OpenHelpFile({page});
+  ASSERT_EQ(fakes.desktop.opened, std::vector<QString>{page});
+  EXPECT_TRUE(fakes.messages.boxes.empty());
+  fakes.desktop.openFailed(QStringLiteral("ブラウザーが見つかりません"));
+  ASSERT_EQ(fakes.messages.boxes.size(), 1u);
+  EXPECT_EQ(fakes.messages.boxes[0].text,
+            QStringLiteral("ヘルプ ページ %1 を開けません: ブラウザーが見つかりません.").arg(page));
+  EXPECT_EQ(fakes.messages.boxes[0].icon, MessageIcon::Error);
 }
 
 }  // namespace

@@ -37,10 +37,17 @@ class FakeDesktop : public IDesktop {
   QPoint CursorPos() override { return cursor; }
   void Popup(QMenu& menu, const QPoint& at) override { popups.push_back({&menu, at}); }
   void SetForegroundWindow(QWidget* window) override { raised.push_back(window); }
+  void OpenDocument(const QString& path, std::function<void(const QString&)> failed) override {
+    opened.push_back(path);
+    openFailed = std::move(failed);
+  }
 
   QPoint cursor{100, 200};
   std::vector<std::pair<QMenu*, QPoint>> popups;
   std::vector<QWidget*> raised;
+  std::vector<QString> opened;
+  // The last opening's report of a failure, for the test to call as the desktop would.
+  std::function<void(const QString&)> openFailed;
 };
 
 }  // namespace temirio
