@@ -12,6 +12,15 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace temirio {
 namespace {
 
@@ -123,6 +132,69 @@ TEST_F(CaptureSoundTest, AnUnplayableSoundKeepsTheCaptureAndIsShownOncePerFileAn
     if (window->SoundPlayer->State() == TWavePlayerState::Playing) {
       window->SoundPlayer->StopWave();
     }
+  }
+}
+
+// Keeps a test from hanging on a FIFO that someone opened for reading and waits on: after a
+// patience far beyond what a capture takes, it opens the FIFO for writing and closes it again,
+// which ends the wait, and notes that it had to.
+class FifoRescue {
+ public:
+  explicit FifoRescue(const QString& fifo)
+      : path_(QFile::encodeName(fifo)), thread_([this] { Watch(); }) {}
+  ~FifoRescue() { Finish(); }
+
+  // Stops watching; true when a reader had to be freed.
+  bool Finish() {
+    {
+      const std::lock_guard lock(mutex_);
+      done_ = true;
+    }
+    wake_.notify_all();
+    if (thread_.joinable()) thread_.join();
+    return rescued_;
+  }
+
+ private:
+  void Watch() {
+    std::unique_lock lock(mutex_);
+    while (!wake_.wait_for(lock, std::chrono::seconds(2), [this] { return done_; })) {
+      // Opening for writing without blocking works only while a reader has it open.
+      const int fd = ::open(path_.constData(), O_WRONLY | O_NONBLOCK);
+      if (fd >= 0) {
+        rescued_ = true;
+        ::close(fd);
+      }
+    }
+  }
+
+  QByteArray path_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool done_ = false;
+  std::atomic<bool> rescued_ = false;
+  std::thread thread_;
+};
+
+// Only a regular file is a sound file: anything else is the sound's error, and the capture goes
+// on without waiting for it.
+TEST_F(CaptureSoundTest, ASoundFileThatIsNoRegularFileIsTheSoundsError) {
+  const QString fifo = folder.filePath("fifo.wav");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  int number = 0;
+  for (const QString& name : {fifo, QStringLiteral("/dev/zero")}) {
+    SCOPED_TRACE(name.toStdString());
+    window->CaptureSettings.WaveFile = name;
+    fakes.messages.boxes.clear();
+    FifoRescue rescue(fifo);
+    Capture();
+    EXPECT_FALSE(rescue.Finish()) << "the capture waited for a writer";
+    EXPECT_EQ(window->CaptureCount, ++number);
+    EXPECT_TRUE(Saved(number));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(fakes.messages.Texts(),
+              (std::vector<QString>{
+                  QStringLiteral("サウンドを再生できません: %1 は通常のファイルではありません.").arg(name)}));
   }
 }
 
