@@ -36,6 +36,8 @@ struct WavBufferDeleter {
   void operator()(Uint8* buffer) const { SDL_FreeWAV(buffer); }
 };
 
+void FreeWavSamples(std::uint8_t* buffer) { SDL_FreeWAV(buffer); }
+
 // Only a regular file is a sound file. A FIFO would hold the capture until some writer came
 // along, and a device such as /dev/zero never ends; opening without blocking tells them apart
 // without waiting on them. The reads that follow are not affected: a regular file never blocks.
@@ -160,10 +162,11 @@ TWave SdlAudioOutput::LoadWave(const QString& fileName) {
   if (SDL_LoadWAV_RW(file, 1, &spec, &buffer, &length) == nullptr) {
     throw Exception(SdlErrorText());
   }
-  const std::unique_ptr<Uint8, WavBufferDeleter> owned(buffer);
+  std::unique_ptr<Uint8, WavBufferDeleter> owned(buffer);
   TWave wave;
   wave.format = {spec.freq, spec.format, spec.channels};
-  wave.samples = std::make_shared<const TSamples>(buffer, buffer + length);
+  wave.samples = std::make_shared<const TSamples>(owned.get(), length, &FreeWavSamples);
+  owned.release();
   return wave;
 }
 

@@ -34,17 +34,27 @@ void TWavePlayer::OpenWave() {
     Note(TMPNotifyValues::nvAborted);
   }
   position_ = 0;
-  TWave wave;
   try {
-    wave = output_.LoadWave(fileName_);
-    if (device_ && device_->Format() != wave.format) device_.reset();
-    if (!device_) device_ = output_.OpenDevice(wave.format);
+    // A capture sounds the same file again and again: it is read once, and again only when the
+    // file has changed.
+    const std::optional<TWaveFileStamp> stamp = WaveFileStampOf(fileName_);
+    if (!stamp || stamp != waveStamp_) {
+      // One decoded sound at most: the old one goes, from the device too, before the next is
+      // read.
+      if (device_) device_->Stop();
+      wave_ = {};
+      waveStamp_.reset();
+      wave_ = output_.LoadWave(fileName_);
+      waveStamp_ = stamp;
+    }
+    if (device_ && device_->Format() != wave_.format) device_.reset();
+    if (!device_) device_ = output_.OpenDevice(wave_.format);
   } catch (const Exception& error) {
     device_.reset();
     wave_ = {};
+    waveStamp_.reset();
     throw EMCIDeviceError(DeviceErrorText(error));
   }
-  wave_ = std::move(wave);
 }
 
 void TWavePlayer::PlayWave() {
@@ -76,6 +86,7 @@ void TWavePlayer::CloseWave() {
   device_.reset();
   playing_ = false;
   wave_ = {};
+  waveStamp_.reset();
   if (wasPlaying) Note(TMPNotifyValues::nvAborted);
 }
 

@@ -2,11 +2,13 @@
 
 #include "AudioOutput.h"
 #include "Exception.h"
+#include "WaveFileStamp.h"
 
 #include <QObject>
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 namespace temirio {
 
@@ -32,8 +34,9 @@ class TWavePlayer : public QObject {
   ~TWavePlayer() override;
 
   void SetWaveFile(const QString& FileName);
-  // Reads the file and readies a device for it, cutting off a sound still playing; the next
-  // PlayWave starts at the beginning. Throws EMCIDeviceError, leaving the player Closed.
+  // Reads the file, unless it is the one read last and unchanged since, and readies a device
+  // for it, cutting off a sound still playing; the next PlayWave starts at the beginning.
+  // Throws EMCIDeviceError, leaving the player Closed.
   void OpenWave();
   // Plays from the current position to the end and returns at once.
   void PlayWave();
@@ -59,6 +62,8 @@ class TWavePlayer : public QObject {
   IAudioOutput& output_;
   QString fileName_;
   TWave wave_;
+  // The file that wave_ was read from, as it was then.
+  std::optional<TWaveFileStamp> waveStamp_;
   // Open while the player is Open or Playing. It is kept from one OpenWave to the next when the
   // format stays the same: opening and closing a device can take a long time (the audio thread
   // is started and joined), and a restart must not hold up the capture that asked for it.

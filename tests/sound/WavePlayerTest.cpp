@@ -2,8 +2,10 @@
 #include "FakeAudioOutput.h"
 #include "QStringPrinter.h"
 #include "SdlAudioOutput.h"
+#include "TestFiles.h"
 #include "WavePlayer.h"
 
+#include <QFileInfo>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QThread>
@@ -213,6 +215,54 @@ TEST_F(WavePlayerLogicTest, PlayGoesOnFromWhereTheSoundStopped) {
   player.StopWave();
   player.PlayWave();
   EXPECT_EQ(output.plays, (std::vector<std::size_t>{0, 50}));
+}
+
+// A capture sounds the same file again and again; it is read once and again only when it
+// changed, and the player never holds more than one decoded sound, not even while reading the
+// next one.
+TEST_F(WavePlayerLogicTest, ReadsAFileAgainOnlyWhenItChanged) {
+  QTemporaryDir folder;
+  const QString file = folder.filePath("beep.wav");
+  const QString other = folder.filePath("other.wav");
+  WriteFile(file, "sound");
+  WriteFile(other, "sound");
+  const auto nothing = [] {};
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    QString fileName;
+    bool readAgain;
+  };
+  const Step steps[] = {
+      {"first sound", nothing, file, true},
+      {"unchanged", nothing, file, false},
+      {"longer", [&] { WriteFile(file, "a longer sound"); }, file, true},
+      {"unchanged", nothing, file, false},
+      {"same size, modified later",
+       [&] {
+         QFile changed(file);
+         ASSERT_TRUE(changed.open(QIODevice::ReadWrite));
+         ASSERT_TRUE(changed.setFileTime(QFileInfo(file).lastModified().addSecs(10),
+                                         QFileDevice::FileModificationTime));
+       },
+       file, true},
+      {"another name", nothing, other, true},
+      {"back to the first", nothing, file, true},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.change();
+    const std::size_t loadsBefore = output.loads.size();
+    player.SetWaveFile(step.fileName);
+    player.OpenWave();
+    player.PlayWave();
+    EXPECT_EQ(output.loads.size() - loadsBefore, step.readAgain ? 1u : 0u);
+    EXPECT_EQ(output.plays.back(), 0u);  // from the beginning, every time
+    // The sound ends; the device may keep it until the next play.
+    output.endings.back()();
+    QCoreApplication::processEvents();
+  }
+  EXPECT_EQ(output.heldAtLoad, std::vector<int>(output.loads.size(), 0));
 }
 
 TEST_F(WavePlayerLogicTest, CloseAndFreeClosesTheDeviceAndTheOwnerForgetsIt) {
