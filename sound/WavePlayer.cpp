@@ -8,10 +8,20 @@ QString DeviceErrorText(const Exception& error) {
   return text.isEmpty() ? QStringLiteral("原因不明のエラー") : text;
 }
 
+// Long enough that continuous capture and quick presses keep the device they have, as opening
+// one takes a while (the audio thread is started); short enough that an idle program soon
+// stops waking for it.
+constexpr int kIdleCloseMilliseconds = 3000;
+
 }  // namespace
 
 TWavePlayer::TWavePlayer(IAudioOutput& output, QObject* owner) : QObject(owner), output_(output) {
   setObjectName(QStringLiteral("WavePlayer"));
+  idleClose_.setSingleShot(true);
+  idleClose_.setInterval(kIdleCloseMilliseconds);
+  connect(&idleClose_, &QTimer::timeout, this, [this] {
+    if (!playing_) device_.reset();
+  });
 }
 
 TWavePlayer::~TWavePlayer() {
@@ -21,7 +31,7 @@ TWavePlayer::~TWavePlayer() {
 }
 
 TWavePlayerState TWavePlayer::State() const {
-  if (!device_) return TWavePlayerState::Closed;
+  if (!open_) return TWavePlayerState::Closed;
   return playing_ ? TWavePlayerState::Playing : TWavePlayerState::Open;
 }
 
@@ -34,6 +44,7 @@ void TWavePlayer::OpenWave() {
     Note(TMPNotifyValues::nvAborted);
   }
   position_ = 0;
+  open_ = false;
   try {
     // A capture sounds the same file again and again: it is read once, and again only when the
     // file has changed.
@@ -55,6 +66,8 @@ void TWavePlayer::OpenWave() {
     waveStamp_.reset();
     throw EMCIDeviceError(DeviceErrorText(error));
   }
+  open_ = true;
+  idleClose_.start();
 }
 
 void TWavePlayer::PlayWave() {
@@ -63,6 +76,14 @@ void TWavePlayer::PlayWave() {
     position_ = device_->Stop();
     Note(TMPNotifyValues::nvSuperseded);
   }
+  if (!device_) {
+    try {
+      device_ = output_.OpenDevice(wave_.format);
+    } catch (const Exception& error) {
+      throw EMCIDeviceError(DeviceErrorText(error));
+    }
+  }
+  idleClose_.stop();
   const std::uint64_t play = ++play_;
   // The end is noted on this object's (the GUI) thread, as a queued notice.
   device_->Play(wave_.samples, position_, [this, play] {
@@ -76,14 +97,17 @@ void TWavePlayer::StopWave() {
   if (playing_) {
     position_ = device_->Stop();
     playing_ = false;
+    idleClose_.start();
     Note(TMPNotifyValues::nvAborted);
   }
 }
 
 void TWavePlayer::CloseWave() {
-  if (!device_) return;
+  if (!open_) return;
   const bool wasPlaying = playing_;
+  idleClose_.stop();
   device_.reset();
+  open_ = false;
   playing_ = false;
   wave_ = {};
   waveStamp_.reset();
@@ -104,11 +128,12 @@ void TWavePlayer::SoundEnded(std::uint64_t play) {
   if (play != play_ || !playing_) return;
   playing_ = false;
   position_ = wave_.samples ? wave_.samples->size() : 0;
+  idleClose_.start();
   Note(TMPNotifyValues::nvSuccessful);
 }
 
 void TWavePlayer::RequireOpen() const {
-  if (!device_) throw EMCIDeviceError(QStringLiteral("MCI デバイスがありません"));
+  if (!open_) throw EMCIDeviceError(QStringLiteral("MCI デバイスがありません"));
 }
 
 }  // namespace temirio

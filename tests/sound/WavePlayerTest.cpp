@@ -5,6 +5,7 @@
 #include "TestFiles.h"
 #include "WavePlayer.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -16,6 +17,18 @@ namespace {
 
 constexpr int kFrames = 24000;  // half a second
 constexpr int kLongFrames = 32000;  // near the most a 16-bit counting wave can hold
+
+// SDL's audio threads in this process: each open device has one, which wakes for every buffer
+// it fills, sound or silence.
+int AudioThreads() {
+  int threads = 0;
+  const QDir tasks(QStringLiteral("/proc/self/task"));
+  for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    QFile name(QStringLiteral("/proc/self/task/%1/comm").arg(task));
+    if (name.open(QIODevice::ReadOnly) && name.readAll().startsWith("SDLAudio")) ++threads;
+  }
+  return threads;
+}
 
 // Players on SDL's disk driver, each sound written to a file in a temporary folder.
 class WavePlayerTest : public ::testing::Test {
@@ -157,6 +170,20 @@ TEST_F(WavePlayerTest, TwoPlayersPlayIndependently) {
   EXPECT_LT(preview[0].last, kFrames);
 }
 
+TEST_F(WavePlayerTest, AnIdlePlayerLeavesNoAudioThreadRunning) {
+  EXPECT_EQ(AudioThreads(), 0);
+  // Twice: the next sound opens a device anew (and the disk driver starts its file anew).
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE(round);
+    Start(player, wave);
+    ASSERT_TRUE(WaitFor([&] { return Ended(player); }));
+    EXPECT_EQ(AudioThreads(), 1) << "closed at once, before a capture that may follow";
+    ASSERT_TRUE(WaitFor([&] { return AudioThreads() == 0; }));
+    EXPECT_EQ(player.State(), TWavePlayerState::Open);
+    EXPECT_EQ(SoundRuns(diskFile), (std::vector<TSoundRun>{{1, kFrames}}));
+  }
+}
+
 // The player's own rules, on a back end that sounds nothing.
 class WavePlayerLogicTest : public ::testing::Test {
  protected:
@@ -263,6 +290,30 @@ TEST_F(WavePlayerLogicTest, ReadsAFileAgainOnlyWhenItChanged) {
     QCoreApplication::processEvents();
   }
   EXPECT_EQ(output.heldAtLoad, std::vector<int>(output.loads.size(), 0));
+}
+
+// A few seconds after its sound went silent, the player lets its device go and stays Open; the
+// next sound opens a device anew.
+TEST_F(WavePlayerLogicTest, LetsItsDeviceGoAFewSecondsAfterTheSound) {
+  Start();
+  EXPECT_FALSE(WaitFor([&] { return output.closes > 0; }, 4000)) << "closed while playing";
+  output.endings.back()();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(output.closes, 0) << "closed at once, before a capture that may follow";
+  ASSERT_TRUE(WaitFor([&] { return output.closes == 1; }));
+  EXPECT_EQ(player.State(), TWavePlayerState::Open);
+  EXPECT_NO_THROW(player.StopWave());
+
+  Start();
+  EXPECT_EQ(output.opens, 2);
+  EXPECT_EQ(output.plays.back(), 0u);
+  // A stopped sound lets its device go too, and a play goes on from where it stopped.
+  player.StopWave();
+  ASSERT_TRUE(WaitFor([&] { return output.closes == 2; }));
+  player.PlayWave();
+  EXPECT_EQ(output.opens, 3);
+  EXPECT_EQ(output.plays.back(), 50u);
+  EXPECT_EQ(player.State(), TWavePlayerState::Playing);
 }
 
 TEST_F(WavePlayerLogicTest, CloseAndFreeClosesTheDeviceAndTheOwnerForgetsIt) {
