@@ -21,8 +21,8 @@ QString SdlErrorText() { return QString::fromUtf8(SDL_GetError()); }
 class SdlAudioSubsystem {
  public:
   SdlAudioSubsystem() {
-    // A resident program must keep dying on SIGINT and SIGTERM; SDL would turn them into events
-    // that nobody reads.
+    // SIGINT and SIGTERM are the program's own: they run its closing steps. SDL would take them
+    // where no handler is set yet and turn them into quit events that nobody reads.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_ClearError();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) throw Exception(SdlErrorText());

@@ -10,8 +10,9 @@
 
 namespace temirio {
 
-// An audio back end that sounds nothing: every file loads as a short wave of `format`, unless
-// `loadError` is set, and devices record what they are asked to play.
+// An audio back end that sounds nothing: every file loads as a 100-byte wave of `format` unless
+// `loadError` is set, every device opens unless `openError` is set, and the back end records
+// each load, open, play and close for the test to look at.
 class FakeAudioOutput : public IAudioOutput {
  public:
   struct Device : IAudioDevice {
