@@ -1,6 +1,7 @@
 #include "WaveFileStamp.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <sys/stat.h>
 
 namespace temirio {
@@ -12,7 +13,9 @@ std::optional<TWaveFileStamp> WaveFileStampOf(const QString& fileName) {
   // changed.
   const std::int64_t modified =
       static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
-  return TWaveFileStamp{fileName, static_cast<std::int64_t>(info.st_size), modified};
+  // The settings dialog can change the current folder, so a relative name is kept resolved.
+  return TWaveFileStamp{QFileInfo(fileName).absoluteFilePath(),
+                        static_cast<std::int64_t>(info.st_size), modified};
 }
 
 }  // namespace temirio

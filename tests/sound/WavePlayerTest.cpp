@@ -5,6 +5,7 @@
 #include "TestFiles.h"
 #include "WavePlayer.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
@@ -274,8 +275,27 @@ TEST_F(WavePlayerLogicTest, ReadsAFileAgainOnlyWhenItChanged) {
        },
        file, true},
       {"another name", nothing, other, true},
-      {"back to the first", nothing, file, true},
+      // A copy beside it, of the same size and time, for the last step.
+      {"back to the first",
+       [&] {
+         const QString copy = folder.filePath("sub/beep.wav");
+         ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("sub")));
+         WriteFile(copy, ReadFile(file));
+         const QDateTime time = QFileInfo(file).lastModified().addSecs(-60);
+         for (const QString& name : {file, copy}) {
+           QFile same(name);
+           ASSERT_TRUE(same.open(QIODevice::ReadWrite));
+           ASSERT_TRUE(same.setFileTime(time, QFileDevice::FileModificationTime));
+         }
+       },
+       file, true},
+      {"the same file by a relative name", [&] { QDir::setCurrent(folder.path()); },
+       QStringLiteral("beep.wav"), false},
+      // The settings dialog can change the current folder.
+      {"that name in another folder", [&] { QDir::setCurrent(folder.filePath("sub")); },
+       QStringLiteral("beep.wav"), true},
   };
+  const QString startFolder = QDir::currentPath();
   for (const Step& step : steps) {
     SCOPED_TRACE(step.what);
     step.change();
@@ -289,6 +309,7 @@ TEST_F(WavePlayerLogicTest, ReadsAFileAgainOnlyWhenItChanged) {
     output.endings.back()();
     QCoreApplication::processEvents();
   }
+  QDir::setCurrent(startFolder);
   EXPECT_EQ(output.heldAtLoad, std::vector<int>(output.loads.size(), 0));
 }
 
