@@ -1,5 +1,6 @@
-// What the capture sound adds to a capture: the restart of the sound (read the wave, cut off the
-// sound still playing, start again) must stay within 1 ms of a capture without sound.
+// What the capture sound adds to a capture: the restart of the sound (cut off the sound still
+// playing, start again) must stay within 1 ms of a capture without sound, however long the
+// sound: the wave is read again only when its file changed.
 #include "DiskAudio.h"
 #include "FakeServices.h"
 #include "SdlAudioOutput.h"
@@ -20,6 +21,7 @@ struct SoundBench {
   SoundBench() {
     UseDiskAudio(folder.filePath("played.raw"));
     WriteCountingWave(wave, 48000);
+    WriteCountingWave(longWave, 60 * 48000);
     fakes.audio = &sdl;
     window = std::make_unique<TCaptMain>(fakes.Services(), folder.filePath("temirio.ini"));
     window->FormCreate();
@@ -29,7 +31,8 @@ struct SoundBench {
   ~SoundBench() { window->FormCloseQuery(); }
 
   QTemporaryDir folder;
-  QString wave = folder.filePath("capture.wav");
+  QString wave = folder.filePath("capture.wav");       // one second
+  QString longWave = folder.filePath("long.wav");     // a minute, 5.8 MB
   FakeServices fakes;
   SdlAudioOutput sdl;
   std::unique_ptr<TCaptMain> window;
@@ -37,14 +40,15 @@ struct SoundBench {
 
 void BM_Capture(benchmark::State& state) {
   SoundBench bench;
-  const bool withSound = state.range(0) != 0;
-  bench.window->CaptureSettings.WaveFile = withSound ? bench.wave : QString();
+  const QString waveFiles[] = {QString(), bench.wave, bench.longWave};
+  bench.window->CaptureSettings.WaveFile = waveFiles[state.range(0)];
   // The first sound opens the device; what is measured is every capture after it.
   bench.window->HookHotKey1HotKey(nullptr, 1);
   for (auto _ : state) bench.window->HookHotKey1HotKey(nullptr, 1);
-  state.SetLabel(withSound ? "with sound" : "without sound");
+  const char* labels[] = {"without sound", "with a one-second sound", "with a one-minute sound"};
+  state.SetLabel(labels[state.range(0)]);
 }
-BENCHMARK(BM_Capture)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Capture)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 // The sound step alone, as a capture runs it while the previous sound still plays.
 void BM_RestartSound(benchmark::State& state) {

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QTimer>
 #include <algorithm>
 #include <functional>
 
@@ -183,16 +184,28 @@ void TCaptMain::HookHotKey1HotKey(QObject* /*Sender*/, int Index) {
 }
 
 // Starts the capture sound in the background. A file that is missing (or a folder) means no
-// sound, silently; one that cannot be played throws, and the capture ends there. After a close
-// query that did not close the window, the player is gone and captures go on without sound.
+// sound, silently. The sound is decoration and the capture is the user's data: a sound that
+// cannot be played costs the capture nothing. Its error is shown once the capture is done, and
+// only once for that file and that cause, or continuous capture would raise a box every second.
+// After a close query that did not close the window, the player is gone and captures go on
+// without sound.
 void TCaptMain::SoundCapture() {
   const QString& waveFile = CaptureSettings.WaveFile;
   if (!SoundPlayer || waveFile.isEmpty()) return;
   const QFileInfo info(waveFile);
   if (!info.exists() || info.isDir()) return;
-  SoundPlayer->SetWaveFile(waveFile);
-  SoundPlayer->OpenWave();
-  SoundPlayer->PlayWave();
+  try {
+    SoundPlayer->SetWaveFile(waveFile);
+    SoundPlayer->OpenWave();
+    SoundPlayer->PlayWave();
+    shownSoundError_ = {};
+  } catch (const Exception& error) {
+    const QString text = QStringLiteral("サウンドを再生できません: ") + error.Message();
+    const TShownSoundError shown{waveFile, text};
+    if (shown == shownSoundError_) return;
+    shownSoundError_ = shown;
+    QTimer::singleShot(0, this, [this, text] { ShowError(services_.messages, text); });
+  }
 }
 
 void TCaptMain::SaveCapture(const TBitmap& image, const QString& base) {

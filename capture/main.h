@@ -129,6 +129,13 @@ class TCaptMain : public QWidget {
   int capturesRunning_ = 0;
   QElapsedTimer captureBegun_;
   QTimer runningPictureTimer_;
+  // The sound error shown last, with the file it was for; cleared by a sound that plays.
+  struct TShownSoundError {
+    QString waveFile;
+    QString text;
+    friend bool operator==(const TShownSoundError&, const TShownSoundError&) = default;
+  };
+  TShownSoundError shownSoundError_;
 };
 
 // The help page shipped with the program: beside the executable, or under the install prefix.

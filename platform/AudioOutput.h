@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <vector>
 
 namespace temirio {
 
@@ -18,7 +17,26 @@ struct TWaveFormat {
   friend bool operator==(const TWaveFormat&, const TWaveFormat&) = default;
 };
 
-using TSamples = std::vector<std::uint8_t>;
+// The samples of a wave, left in the buffer they were decoded into: a wave file can run to
+// hundreds of megabytes, and a copy would double what the program holds.
+class TSamples {
+ public:
+  using Release = void (*)(std::uint8_t* bytes);
+  // Takes over `bytes`; `release` gives them back to whoever allocated them.
+  TSamples(std::uint8_t* bytes, std::size_t size, Release release) noexcept
+      : bytes_(bytes), size_(size), release_(release) {}
+  ~TSamples() { release_(bytes_); }
+  TSamples(const TSamples&) = delete;
+  TSamples& operator=(const TSamples&) = delete;
+
+  const std::uint8_t* data() const { return bytes_; }
+  std::size_t size() const { return size_; }
+
+ private:
+  std::uint8_t* bytes_;
+  std::size_t size_;
+  Release release_;
+};
 
 // A wave file read into memory.
 struct TWave {
@@ -39,8 +57,8 @@ class IAudioDevice {
   // when the last sample has gone to the device, unless Stop or another Play comes first.
   virtual void Play(std::shared_ptr<const TSamples> samples, std::size_t from,
                     std::function<void()> ended) = 0;
-  // Silences the device at once and returns the byte position the sound had reached (its size
-  // when it had ended). The device stays open for the next Play.
+  // Silences the device at once, lets go of the samples and returns the byte position the sound
+  // had reached (its size when it had ended). The device stays open for the next Play.
   virtual std::size_t Stop() = 0;
 };
 

@@ -5,7 +5,11 @@
 #include <QFile>
 #include <SDL.h>
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace temirio {
 namespace {
@@ -17,8 +21,8 @@ QString SdlErrorText() { return QString::fromUtf8(SDL_GetError()); }
 class SdlAudioSubsystem {
  public:
   SdlAudioSubsystem() {
-    // A resident program must keep dying on SIGINT and SIGTERM; SDL would turn them into events
-    // that nobody reads.
+    // SIGINT and SIGTERM are the program's own: they run its closing steps. SDL would take them
+    // where no handler is set yet and turn them into quit events that nobody reads.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_ClearError();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) throw Exception(SdlErrorText());
@@ -31,6 +35,35 @@ class SdlAudioSubsystem {
 struct WavBufferDeleter {
   void operator()(Uint8* buffer) const { SDL_FreeWAV(buffer); }
 };
+
+void FreeWavSamples(std::uint8_t* buffer) { SDL_FreeWAV(buffer); }
+
+// Only a regular file is a sound file. A FIFO would hold the capture until some writer came
+// along, and a device such as /dev/zero never ends; opening without blocking tells them apart
+// without waiting on them. The reads that follow are not affected: a regular file never blocks.
+SDL_RWops* OpenSoundFile(const QString& fileName) {
+  const int fd = ::open(QFile::encodeName(fileName).constData(),
+                        O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  const QString cannotOpen = QStringLiteral("ファイル %1 を開けません").arg(fileName);
+  if (fd < 0) throw Exception(cannotOpen);
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    throw Exception(QStringLiteral("%1 は通常のファイルではありません").arg(fileName));
+  }
+  FILE* stream = ::fdopen(fd, "rb");
+  if (stream == nullptr) {
+    ::close(fd);
+    throw Exception(cannotOpen);
+  }
+  SDL_ClearError();
+  SDL_RWops* file = SDL_RWFromFP(stream, SDL_TRUE);
+  if (file == nullptr) {
+    std::fclose(stream);
+    throw Exception(SdlErrorText());
+  }
+  return file;
+}
 
 // About 20 ms of sound per callback, a power of two as SDL prefers: short enough that a
 // restart is heard at once, long enough not to underrun on a busy machine.
@@ -123,14 +156,17 @@ TWave SdlAudioOutput::LoadWave(const QString& fileName) {
   SDL_AudioSpec spec{};
   Uint8* buffer = nullptr;
   Uint32 length = 0;
+  SDL_RWops* file = OpenSoundFile(fileName);
   SDL_ClearError();
-  if (SDL_LoadWAV(QFile::encodeName(fileName).constData(), &spec, &buffer, &length) == nullptr) {
+  // SDL closes the file, also on failure.
+  if (SDL_LoadWAV_RW(file, 1, &spec, &buffer, &length) == nullptr) {
     throw Exception(SdlErrorText());
   }
-  const std::unique_ptr<Uint8, WavBufferDeleter> owned(buffer);
+  std::unique_ptr<Uint8, WavBufferDeleter> owned(buffer);
   TWave wave;
   wave.format = {spec.freq, spec.format, spec.channels};
-  wave.samples = std::make_shared<const TSamples>(buffer, buffer + length);
+  wave.samples = std::make_shared<const TSamples>(owned.get(), length, &FreeWavSamples);
+  owned.release();
   return wave;
 }
 

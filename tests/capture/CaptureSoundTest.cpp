@@ -3,6 +3,7 @@
 #include "FakeServices.h"
 #include "QStringPrinter.h"
 #include "SdlAudioOutput.h"
+#include "TestFiles.h"
 #include "WavePlayer.h"
 #include "main.h"
 
@@ -10,6 +11,15 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace temirio {
 namespace {
@@ -75,38 +85,116 @@ TEST_F(CaptureSoundTest, ClosingTheMainWindowStopsTheSound) {
   EXPECT_TRUE(fakes.messages.boxes.empty());
 }
 
-// A sound that cannot be played ends the capture before it is numbered: no file, and the next
-// capture is number 1 again.
-TEST_F(CaptureSoundTest, AnUnplayableSoundStopsTheCaptureWithTheLibraryText) {
-  struct Case {
+// A sound that cannot be played costs the capture nothing: it is saved and numbered, and the
+// sound's error is shown once the capture is done, once for each file and cause.
+TEST_F(CaptureSoundTest, AnUnplayableSoundKeepsTheCaptureAndIsShownOncePerFileAndCause) {
+  const QString notAWave = folder.filePath("text.wav");
+  WriteFile(notAWave, "a text file named like a wave");
+  const QString otherWave = folder.filePath("other.wav");
+  WriteCountingWave(otherWave, kFrames);
+  const QString noRiff = QStringLiteral(
+      "サウンドを再生できません: Could not find RIFF or WAVE identifiers (not a Waveform file)");
+  const QString noDriver =
+      QStringLiteral("サウンドを再生できません: Audio target 'nosuchdriver' not available.");
+  struct Step {
     const char* driver;
-    QByteArray waveContent;  // empty: the counting wave
-    QString boxText;
+    QString waveFile;
+    QString box;  // empty: no box
   };
-  const Case cases[] = {
-      // ")" sorts before ".", so the box adds no full stop.
-      {"disk", "a text file named like a wave",
-       QStringLiteral("Could not find RIFF or WAVE identifiers (not a Waveform file)")},
-      // No usable audio at all.
-      {"nosuchdriver", {}, QStringLiteral("Audio target 'nosuchdriver' not available.")},
+  const Step steps[] = {
+      {"disk", notAWave, noRiff},
+      {"disk", notAWave, {}},  // the same file and cause again
+      {"disk", wave, {}},      // a sound that plays ...
+      {"disk", notAWave, noRiff},  // ... makes the next failure news again
+      {"nosuchdriver", notAWave, {}},  // the file fails before a device is asked for
+      {"nosuchdriver", wave, noDriver},
+      {"nosuchdriver", wave, {}},
+      {"nosuchdriver", otherWave, noDriver},  // another file with the same cause
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.driver);
-    qputenv("SDL_AUDIODRIVER", c.driver);
-    if (!c.waveContent.isEmpty()) {
-      QFile file(wave);
-      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-      file.write(c.waveContent);
-    }
+  int number = 0;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(testing::Message() << ++number << " " << step.driver);
+    qputenv("SDL_AUDIODRIVER", step.driver);
+    window->CaptureSettings.WaveFile = step.waveFile;
     fakes.messages.boxes.clear();
     Capture();
-    ASSERT_EQ(fakes.messages.boxes.size(), 1u);
-    EXPECT_EQ(fakes.messages.boxes[0].text, c.boxText);
-    EXPECT_EQ(fakes.messages.boxes[0].icon, MessageIcon::Error);
-    EXPECT_EQ(window->CaptureCount, 0);
-    EXPECT_FALSE(Saved(1));
-    EXPECT_EQ(window->SoundPlayer->State(), TWavePlayerState::Closed);
-    WriteCountingWave(wave, kFrames);
+    EXPECT_TRUE(fakes.messages.boxes.empty()) << "shown before the capture was done";
+    EXPECT_EQ(window->CaptureCount, number);
+    EXPECT_TRUE(Saved(number));
+    QCoreApplication::processEvents();
+    if (step.box.isEmpty()) {
+      EXPECT_TRUE(fakes.messages.boxes.empty());
+    } else {
+      ASSERT_EQ(fakes.messages.boxes.size(), 1u);
+      EXPECT_EQ(fakes.messages.boxes[0].text, step.box);
+      EXPECT_EQ(fakes.messages.boxes[0].icon, MessageIcon::Error);
+    }
+    if (window->SoundPlayer->State() == TWavePlayerState::Playing) {
+      window->SoundPlayer->StopWave();
+    }
+  }
+}
+
+// Keeps a test from hanging on a FIFO that someone opened for reading and waits on: after a
+// patience far beyond what a capture takes, it opens the FIFO for writing and closes it again,
+// which ends the wait, and notes that it had to.
+class FifoRescue {
+ public:
+  explicit FifoRescue(const QString& fifo)
+      : path_(QFile::encodeName(fifo)), thread_([this] { Watch(); }) {}
+  ~FifoRescue() { Finish(); }
+
+  // Stops watching; true when a reader had to be freed.
+  bool Finish() {
+    {
+      const std::lock_guard lock(mutex_);
+      done_ = true;
+    }
+    wake_.notify_all();
+    if (thread_.joinable()) thread_.join();
+    return rescued_;
+  }
+
+ private:
+  void Watch() {
+    std::unique_lock lock(mutex_);
+    while (!wake_.wait_for(lock, std::chrono::seconds(2), [this] { return done_; })) {
+      // Opening for writing without blocking works only while a reader has it open.
+      const int fd = ::open(path_.constData(), O_WRONLY | O_NONBLOCK);
+      if (fd >= 0) {
+        rescued_ = true;
+        ::close(fd);
+      }
+    }
+  }
+
+  QByteArray path_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool done_ = false;
+  std::atomic<bool> rescued_ = false;
+  std::thread thread_;
+};
+
+// Only a regular file is a sound file: anything else is the sound's error, and the capture goes
+// on without waiting for it.
+TEST_F(CaptureSoundTest, ASoundFileThatIsNoRegularFileIsTheSoundsError) {
+  const QString fifo = folder.filePath("fifo.wav");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  int number = 0;
+  for (const QString& name : {fifo, QStringLiteral("/dev/zero")}) {
+    SCOPED_TRACE(name.toStdString());
+    window->CaptureSettings.WaveFile = name;
+    fakes.messages.boxes.clear();
+    FifoRescue rescue(fifo);
+    Capture();
+    EXPECT_FALSE(rescue.Finish()) << "the capture waited for a writer";
+    EXPECT_EQ(window->CaptureCount, ++number);
+    EXPECT_TRUE(Saved(number));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(fakes.messages.Texts(),
+              (std::vector<QString>{
+                  QStringLiteral("サウンドを再生できません: %1 は通常のファイルではありません.").arg(name)}));
   }
 }
 

@@ -2,8 +2,12 @@
 #include "FakeAudioOutput.h"
 #include "QStringPrinter.h"
 #include "SdlAudioOutput.h"
+#include "TestFiles.h"
 #include "WavePlayer.h"
 
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QThread>
@@ -14,6 +18,18 @@ namespace {
 
 constexpr int kFrames = 24000;  // half a second
 constexpr int kLongFrames = 32000;  // near the most a 16-bit counting wave can hold
+
+// SDL's audio threads in this process: each open device has one, which wakes for every buffer
+// it fills, sound or silence.
+int AudioThreads() {
+  int threads = 0;
+  const QDir tasks(QStringLiteral("/proc/self/task"));
+  for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    QFile name(QStringLiteral("/proc/self/task/%1/comm").arg(task));
+    if (name.open(QIODevice::ReadOnly) && name.readAll().startsWith("SDLAudio")) ++threads;
+  }
+  return threads;
+}
 
 // Players on SDL's disk driver, each sound written to a file in a temporary folder.
 class WavePlayerTest : public ::testing::Test {
@@ -155,6 +171,20 @@ TEST_F(WavePlayerTest, TwoPlayersPlayIndependently) {
   EXPECT_LT(preview[0].last, kFrames);
 }
 
+TEST_F(WavePlayerTest, AnIdlePlayerLeavesNoAudioThreadRunning) {
+  EXPECT_EQ(AudioThreads(), 0);
+  // Twice: the next sound opens a device anew (and the disk driver starts its file anew).
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE(round);
+    Start(player, wave);
+    ASSERT_TRUE(WaitFor([&] { return Ended(player); }));
+    EXPECT_EQ(AudioThreads(), 1) << "closed at once, before a capture that may follow";
+    ASSERT_TRUE(WaitFor([&] { return AudioThreads() == 0; }));
+    EXPECT_EQ(player.State(), TWavePlayerState::Open);
+    EXPECT_EQ(SoundRuns(diskFile), (std::vector<TSoundRun>{{1, kFrames}}));
+  }
+}
+
 // The player's own rules, on a back end that sounds nothing.
 class WavePlayerLogicTest : public ::testing::Test {
  protected:
@@ -213,6 +243,98 @@ TEST_F(WavePlayerLogicTest, PlayGoesOnFromWhereTheSoundStopped) {
   player.StopWave();
   player.PlayWave();
   EXPECT_EQ(output.plays, (std::vector<std::size_t>{0, 50}));
+}
+
+// A capture sounds the same file again and again; it is read once and again only when it
+// changed, and the player never holds more than one decoded sound, not even while reading the
+// next one.
+TEST_F(WavePlayerLogicTest, ReadsAFileAgainOnlyWhenItChanged) {
+  QTemporaryDir folder;
+  const QString file = folder.filePath("beep.wav");
+  const QString other = folder.filePath("other.wav");
+  WriteFile(file, "sound");
+  WriteFile(other, "sound");
+  const auto nothing = [] {};
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    QString fileName;
+    bool readAgain;
+  };
+  const Step steps[] = {
+      {"first sound", nothing, file, true},
+      {"unchanged", nothing, file, false},
+      {"longer", [&] { WriteFile(file, "a longer sound"); }, file, true},
+      {"unchanged", nothing, file, false},
+      {"same size, modified later",
+       [&] {
+         QFile changed(file);
+         ASSERT_TRUE(changed.open(QIODevice::ReadWrite));
+         ASSERT_TRUE(changed.setFileTime(QFileInfo(file).lastModified().addSecs(10),
+                                         QFileDevice::FileModificationTime));
+       },
+       file, true},
+      {"another name", nothing, other, true},
+      // A copy beside it, of the same size and time, for the last step.
+      {"back to the first",
+       [&] {
+         const QString copy = folder.filePath("sub/beep.wav");
+         ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("sub")));
+         WriteFile(copy, ReadFile(file));
+         const QDateTime time = QFileInfo(file).lastModified().addSecs(-60);
+         for (const QString& name : {file, copy}) {
+           QFile same(name);
+           ASSERT_TRUE(same.open(QIODevice::ReadWrite));
+           ASSERT_TRUE(same.setFileTime(time, QFileDevice::FileModificationTime));
+         }
+       },
+       file, true},
+      {"the same file by a relative name", [&] { QDir::setCurrent(folder.path()); },
+       QStringLiteral("beep.wav"), false},
+      // The settings dialog can change the current folder.
+      {"that name in another folder", [&] { QDir::setCurrent(folder.filePath("sub")); },
+       QStringLiteral("beep.wav"), true},
+  };
+  const QString startFolder = QDir::currentPath();
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.change();
+    const std::size_t loadsBefore = output.loads.size();
+    player.SetWaveFile(step.fileName);
+    player.OpenWave();
+    player.PlayWave();
+    EXPECT_EQ(output.loads.size() - loadsBefore, step.readAgain ? 1u : 0u);
+    EXPECT_EQ(output.plays.back(), 0u);  // from the beginning, every time
+    // The sound ends; the device may keep it until the next play.
+    output.endings.back()();
+    QCoreApplication::processEvents();
+  }
+  QDir::setCurrent(startFolder);
+  EXPECT_EQ(output.heldAtLoad, std::vector<int>(output.loads.size(), 0));
+}
+
+// A few seconds after its sound went silent, the player lets its device go and stays Open; the
+// next sound opens a device anew.
+TEST_F(WavePlayerLogicTest, LetsItsDeviceGoAFewSecondsAfterTheSound) {
+  Start();
+  EXPECT_FALSE(WaitFor([&] { return output.closes > 0; }, 4000)) << "closed while playing";
+  output.endings.back()();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(output.closes, 0) << "closed at once, before a capture that may follow";
+  ASSERT_TRUE(WaitFor([&] { return output.closes == 1; }));
+  EXPECT_EQ(player.State(), TWavePlayerState::Open);
+  EXPECT_NO_THROW(player.StopWave());
+
+  Start();
+  EXPECT_EQ(output.opens, 2);
+  EXPECT_EQ(output.plays.back(), 0u);
+  // A stopped sound lets its device go too, and a play goes on from where it stopped.
+  player.StopWave();
+  ASSERT_TRUE(WaitFor([&] { return output.closes == 2; }));
+  player.PlayWave();
+  EXPECT_EQ(output.opens, 3);
+  EXPECT_EQ(output.plays.back(), 50u);
+  EXPECT_EQ(player.State(), TWavePlayerState::Playing);
 }
 
 TEST_F(WavePlayerLogicTest, CloseAndFreeClosesTheDeviceAndTheOwnerForgetsIt) {

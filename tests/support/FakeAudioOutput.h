@@ -4,13 +4,15 @@
 #include "Exception.h"
 
 #include <QString>
+#include <algorithm>
 #include <optional>
 #include <vector>
 
 namespace temirio {
 
-// An audio back end that sounds nothing: every file loads as a short wave of `format`, unless
-// `loadError` is set, and devices record what they are asked to play.
+// An audio back end that sounds nothing: every file loads as a 100-byte wave of `format` unless
+// `loadError` is set, every device opens unless `openError` is set, and the back end records
+// each load, open, play and close for the test to look at.
 class FakeAudioOutput : public IAudioOutput {
  public:
   struct Device : IAudioDevice {
@@ -23,8 +25,11 @@ class FakeAudioOutput : public IAudioOutput {
       output.endings.push_back(std::move(ended));
       playing = std::move(samples);
     }
+    // Reports a sound stopped halfway.
     std::size_t Stop() override {
-      return playing ? playing->size() / 2 : 0;
+      const std::size_t reached = playing ? playing->size() / 2 : 0;
+      playing.reset();
+      return reached;
     }
     FakeAudioOutput& output;
     TWaveFormat format;
@@ -33,8 +38,13 @@ class FakeAudioOutput : public IAudioOutput {
 
   TWave LoadWave(const QString& fileName) override {
     loads.push_back(fileName);
+    heldAtLoad.push_back(static_cast<int>(std::count_if(
+        loaded.begin(), loaded.end(), [](const auto& wave) { return !wave.expired(); })));
     if (loadError) throw Exception(*loadError);
-    return {format, std::make_shared<const TSamples>(100)};
+    auto samples = std::make_shared<const TSamples>(new std::uint8_t[100](), 100,
+                                                    [](std::uint8_t* bytes) { delete[] bytes; });
+    loaded.push_back(samples);
+    return {format, std::move(samples)};
   }
   std::unique_ptr<IAudioDevice> OpenDevice(const TWaveFormat& wanted) override {
     ++opens;
@@ -46,8 +56,10 @@ class FakeAudioOutput : public IAudioOutput {
   std::optional<QString> loadError;
   std::optional<QString> openError;
   std::vector<QString> loads;
+  // How many sounds loaded before were still held by someone as each load began.
+  std::vector<int> heldAtLoad;
+  std::vector<std::weak_ptr<const TSamples>> loaded;
   std::vector<std::size_t> plays;  // the start position of every play
-  // Stop reports a sound stopped halfway.
   // The end of every play, for a test to call as the audio thread would.
   std::vector<std::function<void()>> endings;
   int opens = 0;
