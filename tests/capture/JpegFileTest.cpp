@@ -1,6 +1,7 @@
 #include "Bitmap.h"
 #include "Exception.h"
 #include "FakeServices.h"
+#include "JpegEncoder.h"
 #include "JpegFile.h"
 #include "TestFiles.h"
 #include "main.h"
@@ -295,6 +296,29 @@ TEST_F(JpegFileTest, OneBitImageGivesThreeComponentsOfBlackAndWhite) {
     white += isWhite;
   }
   EXPECT_EQ(white, 64 * 32 / 2);
+}
+
+Bytes BufferBytes(const TJpegBuffer& buffer) { return Bytes(buffer.data, buffer.data + buffer.size); }
+
+// The memory destination appends: a second encode goes after the first, whether the buffer
+// still has room for it or has to grow.
+TEST(JpegBufferTest, ASecondEncodeIsAppended) {
+  for (const auto& [first, second] : {std::pair{8, 8}, {8, 320}, {320, 8}, {320, 320}}) {
+    SCOPED_TRACE(testing::Message() << first << " then " << second);
+    const TBitmap a = MakeScene(first, first * 5 / 8), b = MakeScene(second, second * 5 / 8);
+    TJpegBuffer alone, both;
+    EncodeBitmapAsJpeg(a, alone);
+    const Bytes aBytes = BufferBytes(alone);
+    TJpegBuffer bAlone;
+    EncodeBitmapAsJpeg(b, bAlone);
+    Bytes expected = aBytes;
+    expected.insert(expected.end(), bAlone.data, bAlone.data + bAlone.size);
+
+    EncodeBitmapAsJpeg(a, both);
+    EncodeBitmapAsJpeg(b, both);
+    EXPECT_EQ(BufferBytes(both), expected);
+    EXPECT_LE(both.size, both.capacity);
+  }
 }
 
 TEST_F(JpegFileTest, ImageWithoutPixelsGivesEmptyFile) {
