@@ -94,10 +94,9 @@ int TCaptureNumbering::Next(int current, const QString& base) {
   if (listedBase_ != fullBase) {
     const qsizetype slash = fullBase.lastIndexOf('/');
     const std::optional<QStringList> names = fileSystem_.listFolder(fullBase.left(slash + 1));
-    highestListed_ = names ? HighestCaptureNumber(*names, fullBase.sliced(slash + 1)) : 0;
+    if (names) current = std::max(current, HighestCaptureNumber(*names, fullBase.sliced(slash + 1)));
     // A folder that cannot be read yet (missing, say) is listed again at the next capture.
     listedBase_ = names ? std::optional(fullBase) : std::nullopt;
-    current = std::max(current, highestListed_);
   }
   return NextCaptureNumber(current, base, fileSystem_.entryExists);
 }

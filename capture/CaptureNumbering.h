@@ -46,7 +46,6 @@ class TCaptureNumbering {
   TNumberingFileSystem fileSystem_;
   // The base last listed, as a full name: a relative base changes with the current directory.
   std::optional<QString> listedBase_;
-  int highestListed_ = 0;
 };
 
 }  // namespace temirio
