@@ -34,6 +34,7 @@ QImage::Format ImageFormat(TPixelFormat format) {
 
 QImage FourBitImage(const TBitmap& bitmap) {
   QImage image(bitmap.Width(), bitmap.Height(), QImage::Format_Indexed8);
+  if (image.isNull()) return image;
   image.setColorTable(ColorTable(bitmap));
   for (int y = 0; y < bitmap.Height(); ++y) {
     const std::uint8_t* from = bitmap.ScanLine(y);
@@ -69,6 +70,7 @@ QImage PrintableImage(const TBitmap& bitmap) {
   if (bitmap.Empty()) return {};
   if (bitmap.PixelFormat() == TPixelFormat::pf4bit) return FourBitImage(bitmap);
   QImage image(bitmap.Width(), bitmap.Height(), ImageFormat(bitmap.PixelFormat()));
+  if (image.isNull()) return image;
   const auto rowBytes =
       static_cast<std::size_t>(std::min<qsizetype>(image.bytesPerLine(), bitmap.Stride()));
   for (int y = 0; y < bitmap.Height(); ++y) {
@@ -88,6 +90,10 @@ void PrintBitmap(IPrinter& printer, const TBitmap& bitmap, const QString& title)
   // The page is measured after the orientation is set, so these are the landscape figures.
   const TPrintRect rect = PrintRectangle(bitmap.Width(), bitmap.Height(), printer.Caps());
   const QImage image = PrintableImage(bitmap);
+  // Without its image the page would come out blank, and nobody would know why.
+  if (image.isNull() && !bitmap.Empty()) {
+    throw Exception(QStringLiteral("システム リソースが足りません"));
+  }
   if (!printer.BeginDoc()) throw Exception(QStringLiteral("選択したプリンタは有効ではありません"));
   const JobScope job(printer);
   printer.StretchDraw(rect, image);

@@ -12,12 +12,14 @@ class TBitmap;
 QString PrintJobTitle(const QString& saveFileName, int captureCount);
 
 // The bitmap as an image the printer can draw, in its own depth and colour table (a 4-bit
-// image becomes an 8-bit one over the same 16 colours, which Qt has no 4-bit format for).
+// image becomes an 8-bit one over the same 16 colours, which Qt has no 4-bit format for). A null
+// image when Qt cannot make one that large.
 QImage PrintableImage(const TBitmap& bitmap);
 
 // Prints the image on one landscape page of the current printer under the given title, enlarged
 // by a whole factor at the top-left corner of the printable area. Throws when there is no
-// printer, when a job of this printer is still open, or when the job cannot start.
+// printer, when a job of this printer is still open, when the image to print cannot be made,
+// or when the job cannot start.
 void PrintBitmap(IPrinter& printer, const TBitmap& bitmap, const QString& title);
 
 }  // namespace temirio

@@ -1,12 +1,12 @@
 #include "ImageFile.h"
 
-#include "Exception.h"
-
 #include <QDir>
+#include <QFile>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <exception>
 #include <vector>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -21,27 +21,46 @@ QString FullFileName(const QString& fileName) {
   return QDir::currentPath() + '/' + fileName;
 }
 
-TImageFile::TImageFile(const QString& fileName) {
-  const QByteArray path = QFile::encodeName(fileName);
-  const auto fail = [&] {
-    return Exception(QStringLiteral("ファイル %1 を作成できません").arg(FullFileName(fileName)));
+TImageFile::TImageFile(const QString& fileName)
+    : path_(QFile::encodeName(fileName)), uncaughtAtStart_(std::uncaught_exceptions()) {
+  const auto text = [&] {
+    // A NUL would end the text of the error box; the user sees where it is instead.
+    QString shown = FullFileName(fileName);
+    shown.replace(QChar(u'\0'), QChar(u'\u2400'));
+    return QStringLiteral("ファイル %1 を作成できません").arg(shown);
   };
-  if (path.isEmpty()) throw fail();
-  fd_ = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  if (fd_ < 0) throw fail();
-  // Truncate only once the lock is ours: a file in use elsewhere must survive the failed save.
-  // Only regular files have contents to drop; a device such as /dev/null cannot be truncated.
-  struct stat info {};
-  if (::flock(fd_, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd_, &info) != 0 ||
-      (S_ISREG(info.st_mode) && ::ftruncate(fd_, 0) != 0)) {
-    ::close(fd_);
-    fd_ = -1;
-    throw fail();
+  // The system would take the name only up to a NUL and write somewhere else.
+  if (path_.isEmpty() || path_.contains('\0')) throw Exception(text());
+  fd_ = ::open(path_.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd_ < 0) {
+    if (errno == EEXIST) throw TFileNameTaken(text());
+    throw Exception(text());
+  }
+  if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+    Remove();
+    throw Exception(text());
   }
 }
 
 TImageFile::~TImageFile() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ < 0) return;
+  if (std::uncaught_exceptions() > uncaughtAtStart_) {
+    Remove();
+  } else {
+    ::close(fd_);
+  }
+}
+
+// Removes the name only while it is still this file: another program may have put its own file
+// there meanwhile.
+void TImageFile::Remove() noexcept {
+  struct stat opened {}, named {};
+  if (::fstat(fd_, &opened) == 0 && ::lstat(path_.constData(), &named) == 0 &&
+      opened.st_dev == named.st_dev && opened.st_ino == named.st_ino) {
+    ::unlink(path_.constData());
+  }
+  ::close(fd_);
+  fd_ = -1;
 }
 
 void TImageFile::Write(const void* data, std::size_t size) {

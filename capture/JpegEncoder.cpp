@@ -44,16 +44,20 @@ struct TEncoderState {
 void DiscardMessage(j_common_ptr, int) {}
 void DiscardOutput(j_common_ptr) {}
 
-// Gives the library the free room after the bytes already in the buffer, growing it first.
+// Gives the library the free room after the bytes already in the buffer, growing it first to
+// at least `capacity`. A buffer that already has that much room, as when a second encode is
+// appended, is used as it is.
 void Grow(j_compress_ptr cinfo, std::size_t capacity) {
   TJpegBuffer& buffer = *reinterpret_cast<TDestination*>(cinfo->dest)->buffer;
-  void* data = capacity > buffer.capacity ? std::realloc(buffer.data, capacity) : nullptr;
-  if (data == nullptr) {
-    cinfo->err->msg_code = JERR_OUT_OF_MEMORY;
-    (*cinfo->err->error_exit)(reinterpret_cast<j_common_ptr>(cinfo));
+  if (capacity > buffer.capacity) {
+    void* data = std::realloc(buffer.data, capacity);
+    if (data == nullptr) {
+      cinfo->err->msg_code = JERR_OUT_OF_MEMORY;
+      (*cinfo->err->error_exit)(reinterpret_cast<j_common_ptr>(cinfo));
+    }
+    buffer.data = static_cast<std::uint8_t*>(data);
+    buffer.capacity = capacity;
   }
-  buffer.data = static_cast<std::uint8_t*>(data);
-  buffer.capacity = capacity;
   cinfo->dest->next_output_byte = buffer.data + buffer.size;
   cinfo->dest->free_in_buffer = buffer.capacity - buffer.size;
 }

@@ -13,7 +13,7 @@ struct TJpegBuffer;
 void EncodeBitmapAsJpeg(const TBitmap& bitmap, TJpegBuffer& out);
 
 // Creates the file, encodes the bitmap in memory and writes it in one go. An image without
-// pixels gives an empty file, and so does an encoding error. Throws TImageFile's errors or the
+// pixels gives an empty file; an encoding error leaves none. Throws TImageFile's errors or the
 // encoder's.
 void SaveJpegToFile(const TBitmap& bitmap, const QString& fileName);
 

@@ -6,6 +6,7 @@
 #include "Desktop.h"
 #include "ErrorDisplay.h"
 #include "Exception.h"
+#include "ImageFile.h"
 #include "IniFile.h"
 #include "JpegFile.h"
 #include "MessageBoxes.h"
@@ -17,6 +18,7 @@
 #include <QFileInfo>
 #include <QTimer>
 #include <algorithm>
+#include <climits>
 #include <functional>
 
 namespace temirio {
@@ -172,9 +174,7 @@ void TCaptMain::HookHotKey1HotKey(QObject* /*Sender*/, int Index) {
   if (image) {
     SoundCapture();
     const QString base = CaptureFileBase(settings.SavePath, settings.SaveFileName);
-    CaptureCount = NextCaptureNumber(CaptureCount, base, [](const QString& name) {
-      return QFileInfo::exists(name);
-    });
+    CaptureCount = Numbering.Next(CaptureCount, base);
     if (settings.Color >= 0 && settings.Color <= 5) {
       image->SetPixelFormat(static_cast<TPixelFormat>(settings.Color + 1));
     }
@@ -208,12 +208,22 @@ void TCaptMain::SoundCapture() {
   }
 }
 
+// A name taken after it was numbered (by another program, say) moves the capture on to the next
+// free number: a capture only ever makes a new file.
 void TCaptMain::SaveCapture(const TBitmap& image, const QString& base) {
-  const QString number = QString::number(CaptureCount);
-  if (CaptureSettings.SaveType == TSaveType::BMP) {
-    SaveBitmapToFile(image, base + number + QStringLiteral(".bmp"));
-  } else {
-    SaveJpegToFile(image, base + number + QStringLiteral(".jpg"));
+  for (;;) {
+    const QString number = QString::number(CaptureCount);
+    try {
+      if (CaptureSettings.SaveType == TSaveType::BMP) {
+        SaveBitmapToFile(image, base + number + QStringLiteral(".bmp"));
+      } else {
+        SaveJpegToFile(image, base + number + QStringLiteral(".jpg"));
+      }
+      return;
+    } catch (const TFileNameTaken&) {
+      if (CaptureCount == INT_MAX) throw;
+      CaptureCount = Numbering.Next(CaptureCount, base);
+    }
   }
 }
 

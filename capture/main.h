@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Bitmap.h"
+#include "CaptureNumbering.h"
 #include "CaptureSettings.h"
 #include "Timer.h"
 #include "TrayIcon.h"
@@ -97,6 +98,8 @@ class TCaptMain : public QWidget {
   int ElapsedSeconds = 0;
   // The capture sound; made in FormCreate, gone after FormCloseQuery.
   TWavePlayer* SoundPlayer = nullptr;
+  // Gives each capture its number; tests hand it a file system that counts its questions.
+  TCaptureNumbering Numbering;
 
   TTimer DelayTimer;
   TTimer SequenceTimer;

@@ -148,21 +148,11 @@ TEST_F(BmpFileTest, PadsRowsWithZeroBytes) {
 
 TEST_F(BmpFileTest, ImageWithoutPixelsGivesAnEmptyFile) {
   for (const auto& [width, height] : {std::pair{0, 3}, std::pair{3, 0}}) {
-    WriteFile(Path("empty.bmp"), "old contents");
+    QFile::remove(Path("empty.bmp"));
     SaveBitmapToFile(TBitmap(width, height, TPixelFormat::pf24bit), Path("empty.bmp"));
     EXPECT_TRUE(QFile::exists(Path("empty.bmp")));
     EXPECT_EQ(QFileInfo(Path("empty.bmp")).size(), 0) << width << "x" << height;
   }
-}
-
-TEST_F(BmpFileTest, SavingOverAnExistingFileReplacesIt) {
-  WriteFile(Path("old.bmp"), QByteArray(5000, 'x'));
-  TBitmap bitmap = Grab(2, 2);
-  bitmap.SetPixelFormat(TPixelFormat::pf24bit);
-  SaveBitmapToFile(bitmap, Path("old.bmp"));
-  const Bytes file = ReadFileBytes(Path("old.bmp"));
-  EXPECT_EQ(file.size(), 54u + 16u);
-  EXPECT_EQ(file[0], 'B');
 }
 
 TEST_F(BmpFileTest, FileThatCannotBeCreatedNamesItInFull) {
@@ -171,8 +161,9 @@ TEST_F(BmpFileTest, FileThatCannotBeCreatedNamesItInFull) {
             QStringLiteral("ファイル %1 を作成できません").arg(name));
 }
 
-TEST_F(BmpFileTest, FileLockedElsewhereFailsAndKeepsItsContents) {
-  const QString name = Path("locked.bmp");
+// A capture only ever makes a new file: an existing one, locked by its owner or not, is kept.
+TEST_F(BmpFileTest, AnExistingFileIsNeverReplaced) {
+  const QString name = Path("taken.bmp");
   WriteFile(name, "someone else's data");
   const int holder = ::open(QFile::encodeName(name).constData(), O_RDWR | O_CLOEXEC);
   ASSERT_GE(holder, 0);
@@ -181,14 +172,15 @@ TEST_F(BmpFileTest, FileLockedElsewhereFailsAndKeepsItsContents) {
   EXPECT_EQ(MessageOf([&] { SaveBitmapToFile(Grab(2, 2), name); }),
             QStringLiteral("ファイル %1 を作成できません").arg(name));
   ::close(holder);
-  const Bytes contents = ReadFileBytes(name);
-  EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(contents.data()), static_cast<int>(contents.size())),
-            "someone else's data");
+  EXPECT_EQ(ReadFile(name), "someone else's data");
 }
 
-TEST_F(BmpFileTest, FullDiskIsAWriteError) {
-  EXPECT_EQ(MessageOf([] { SaveBitmapToFile(Grab(2, 2), QStringLiteral("/dev/full")); }),
+TEST_F(BmpFileTest, FullDiskIsAWriteErrorAndLeavesNoFile) {
+  const QString name = Path("full.bmp");
+  const TFileSizeLimit fullDisk(100);
+  EXPECT_EQ(MessageOf([&] { SaveBitmapToFile(Grab(20, 20), name); }),
             QStringLiteral("ストリームへの書き込みエラー"));
+  EXPECT_FALSE(QFileInfo::exists(name));
 }
 
 // ImageMagick, an independent decoder, reads back the pixels we meant at several depths.

@@ -1,12 +1,21 @@
 #include "CaptureNumbering.h"
+#include "ErrorDisplay.h"
 #include "Exception.h"
 #include "FakeServices.h"
 #include "TestFiles.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 namespace temirio {
 namespace {
@@ -19,7 +28,14 @@ class CapturePipelineTest : public ::testing::Test {
     main.CaptureSettings.Color = 4;
   }
   QStringList Files() const { return QDir(dir.path()).entryList(QDir::Files, QDir::Name); }
+  // Every entry, links that lead nowhere included.
+  QStringList Entries(const QString& folder) const {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot,
+                                  QDir::Name);
+  }
   void Touch(const QString& name) { WriteFile(dir.filePath(name), {}); }
+  // Runs a capture as the hotkey component does, its error going to the error box.
+  void Capture() { RunGuarded(fakes.messages, [&] { main.HookHotKey1HotKey(nullptr, 1); }); }
 
   QTemporaryDir dir;
   FakeServices fakes;
@@ -34,14 +50,141 @@ TEST_F(CapturePipelineTest, NumbersCapturesAcrossKindsAndFormats) {
   EXPECT_EQ(main.CaptureCount, 3);
 }
 
-TEST_F(CapturePipelineTest, NeverReplacesTheCapturesOfAnEarlierRun) {
+// Numbers go on after the highest one in use, so that a newer capture never sorts before an
+// older one and no capture of an earlier run is replaced.
+TEST_F(CapturePipelineTest, GoesOnAfterTheHighestNumberInUse) {
   Touch(QStringLiteral("shot1.bmp"));
-  Touch(QStringLiteral("shot2.jpg"));
-  Touch(QStringLiteral("shot4.bmp"));
+  Touch(QStringLiteral("shot3.jpg"));
+  Touch(QStringLiteral("shot10.txt"));
+  Touch(QStringLiteral("other7.bmp"));
   main.HookHotKey1HotKey(nullptr, 1);
   main.HookHotKey1HotKey(nullptr, 1);
   EXPECT_EQ(main.CaptureCount, 5);
-  EXPECT_EQ(Files(), QStringList({"shot1.bmp", "shot2.jpg", "shot3.bmp", "shot4.bmp", "shot5.bmp"}));
+  EXPECT_EQ(Files(), QStringList({"other7.bmp", "shot1.bmp", "shot10.txt", "shot3.jpg",
+                                  "shot4.bmp", "shot5.bmp"}));
+}
+
+// A link, dangling or not, and a folder hold their numbers like files: a capture never follows
+// a link out of its folder. Entries that appear after the folder was listed count as well.
+TEST_F(CapturePipelineTest, EveryDirectoryEntryHoldsItsNumber) {
+  ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("elsewhere")));
+  const QString target = dir.filePath(QStringLiteral("elsewhere/target.bmp"));
+  ASSERT_TRUE(QFile::link(target, dir.filePath(QStringLiteral("shot1.bmp"))));
+  ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("shot2.jpg")));
+  main.HookHotKey1HotKey(nullptr, 1);
+  ASSERT_TRUE(QFile::link(target, dir.filePath(QStringLiteral("shot4.bmp"))));
+  ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("shot5.jpg")));
+  main.HookHotKey1HotKey(nullptr, 1);
+  EXPECT_EQ(Files(), QStringList({"shot3.bmp", "shot6.bmp"}));
+  EXPECT_FALSE(QFileInfo::exists(target));
+  EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("shot4.bmp"))).isSymLink());
+}
+
+// A numbering that saw nothing stands in for a file made between numbering and creation.
+TEST_F(CapturePipelineTest, ANameTakenMeanwhileMovesOnToTheNextNumber) {
+  WriteFile(dir.filePath(QStringLiteral("shot1.bmp")), "theirs");
+  main.Numbering = TCaptureNumbering({[](const QString&) { return QStringList(); },
+                                      [](const QString&) { return false; }});
+  Capture();
+  EXPECT_TRUE(fakes.messages.boxes.empty());
+  EXPECT_EQ(main.CaptureCount, 2);
+  EXPECT_EQ(Files(), QStringList({"shot1.bmp", "shot2.bmp"}));
+  EXPECT_EQ(ReadFile(dir.filePath(QStringLiteral("shot1.bmp"))), "theirs");
+}
+
+// The folder is listed when a base is first used or changes, never again for each capture.
+TEST_F(CapturePipelineTest, AFolderOfThousandsOfCapturesIsListedOnce) {
+  for (int number = 1; number <= 2000; ++number) {
+    Touch(QStringLiteral("shot%1.%2").arg(number).arg(number % 3 == 0 ? "jpg" : "bmp"));
+  }
+  int listings = 0;
+  const TNumberingFileSystem real = RealNumberingFileSystem();
+  main.Numbering = TCaptureNumbering({[&](const QString& folder) {
+                                        ++listings;
+                                        return real.listFolder(folder);
+                                      },
+                                      real.entryExists});
+  for (int i = 0; i < 1000; ++i) main.HookHotKey1HotKey(nullptr, 1);
+  EXPECT_EQ(listings, 1);
+  EXPECT_EQ(main.CaptureCount, 3000);
+  EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("shot2001.bmp"))));
+  EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("shot3000.bmp"))));
+  EXPECT_EQ(Files().size(), 3000);
+
+  main.CaptureSettings.SaveFileName = QStringLiteral("other");
+  main.HookHotKey1HotKey(nullptr, 1);
+  main.HookHotKey1HotKey(nullptr, 1);
+  EXPECT_EQ(listings, 2);
+  main.CaptureSettings.SaveFileName = QStringLiteral("shot");
+  main.HookHotKey1HotKey(nullptr, 1);
+  EXPECT_EQ(listings, 3);
+  EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("shot3003.bmp"))));
+}
+
+// A NUL would cut the name short and send every capture to one file; the name is refused whole.
+TEST_F(CapturePipelineTest, ANameWithANulIsRefusedWhole) {
+  const QString nul(QChar(u'\0'));
+  struct Case {
+    QString savePath, saveFileName;
+  };
+  for (const Case& c : {Case{dir.path(), QStringLiteral("sh") + nul + QStringLiteral("ot")},
+                        Case{dir.path() + nul + QStringLiteral("x"), QStringLiteral("shot")}}) {
+    fakes.messages.boxes.clear();
+    main.CaptureSettings.SavePath = c.savePath;
+    main.CaptureSettings.SaveFileName = c.saveFileName;
+    Capture();
+    Capture();
+    const QString base = CaptureFileBase(c.savePath, c.saveFileName).replace(nul, QChar(u'\u2400'));
+    EXPECT_EQ(fakes.messages.Texts(),
+              (std::vector<QString>{
+                  QStringLiteral("ファイル %1%2.bmp を作成できません.").arg(base).arg(main.CaptureCount - 1),
+                  QStringLiteral("ファイル %1%2.bmp を作成できません.").arg(base).arg(main.CaptureCount)}));
+    EXPECT_TRUE(Entries(dir.path()).isEmpty()) << Entries(dir.path()).join(' ').toStdString();
+  }
+}
+
+// Writes to the file until the disk is full; the number of bytes it took.
+qint64 FillUp(const QString& name) {
+  const int fd = ::open(QFile::encodeName(name).constData(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+  if (fd < 0) return -1;
+  const QByteArray chunk(4096, 'f');
+  qint64 total = 0;
+  for (ssize_t written; (written = ::write(fd, chunk.constData(), 4096)) > 0;) total += written;
+  ::close(fd);
+  return total;
+}
+
+// On a full disk a capture is cut off, or left empty, under its name: neither stays to pass
+// for a picture. The numbers stay used, and the error is shown each time.
+TEST_F(CapturePipelineTest, AFullDiskLeavesNoCutOffCapture) {
+  if (geteuid() != 0) {
+    GTEST_SKIP() << "mounting a small tmpfs needs root: a really full disk is not tested in this run";
+  }
+  const QString disk = dir.filePath(QStringLiteral("disk"));
+  ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("disk")));
+  const QByteArray mountPoint = QFile::encodeName(disk);
+  ASSERT_EQ(::mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=64k"), 0) << std::strerror(errno);
+  const auto unmount = qScopeGuard([&] { ::umount2(mountPoint.constData(), MNT_DETACH); });
+  main.CaptureSettings.SavePath = disk;
+
+  // Two pages left: the 9270 bytes of a 64 x 48 24-bit BMP are cut off at 8192.
+  const QString filler = disk + QStringLiteral("/filler");
+  const qint64 size = FillUp(filler);
+  ASSERT_GT(size, 8192);
+  ASSERT_EQ(::truncate(QFile::encodeName(filler).constData(), size - 8192), 0);
+  Capture();
+  // Nothing left at all: the JPEG file is made, and not one byte of it can be written.
+  ASSERT_GT(FillUp(filler), 0);
+  main.CaptureSettings.SaveType = TSaveType::JPG;
+  Capture();
+  EXPECT_EQ(Entries(disk), QStringList({"filler"}));
+  EXPECT_EQ(fakes.messages.Texts(),
+            (std::vector<QString>(2, QStringLiteral("ストリームへの書き込みエラー."))));
+
+  ASSERT_TRUE(QFile::remove(filler));
+  Capture();
+  EXPECT_EQ(Entries(disk), QStringList({"shot3.jpg"}));
+  EXPECT_EQ(fakes.messages.boxes.size(), 2u);
 }
 
 TEST_F(CapturePipelineTest, TheTimerKeysCaptureNothing) {
@@ -67,6 +210,22 @@ TEST(CaptureFileBase, UsesTheNameUnchanged) {
   EXPECT_EQ(CaptureFileBase(QStringLiteral("/capt/"), QStringLiteral("shot")), QStringLiteral("/capt//shot"));
   EXPECT_EQ(CaptureFileBase(QString(), QStringLiteral("shot")), QStringLiteral("shot"));
   EXPECT_EQ(CaptureFileBase(QString(), QString()), QString());
+}
+
+TEST(HighestCaptureNumber, ReadsTheNumbersOfTheStemsCaptureNames) {
+  const QStringList names{"shot1.bmp",    "shot12.jpg",  "shot30.png", "shotx.bmp",
+                          "Shot40.bmp",   "shot.bmp",    "shot50.bmp.bak", "shot60.BMP",
+                          "other99.bmp",  "shot2147483647.bmp", "shot99999999999.jpg",
+                          "shot-70.bmp",  "shot 80.bmp", "7.jpg"};
+  struct Case {
+    const char* stem;
+    int highest;
+  };
+  for (const Case& c : {Case{"shot", 12}, Case{"shot1", 2}, Case{"other", 99}, Case{"", 7},
+                        Case{"none", 0}}) {
+    EXPECT_EQ(HighestCaptureNumber(names, QString::fromUtf8(c.stem)), c.highest) << c.stem;
+  }
+  EXPECT_EQ(HighestCaptureNumber({}, QStringLiteral("shot")), 0);
 }
 
 TEST(NextCaptureNumber, MovesOnPastNumbersInUseWithEitherExtension) {

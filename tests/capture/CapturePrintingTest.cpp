@@ -115,6 +115,22 @@ TEST(PrintBitmapTest, ReportsWhyNoJobCanRun) {
   }
 }
 
+// Qt refuses an 8-bit image wider than 2^31 bits, which the printable copy of this 4-bit bitmap
+// would be; the bitmap's own pixels are never touched, so they cost no memory.
+TEST(PrintBitmapTest, AnImageThatCannotBeMadeIsReportedNotPrintedBlank) {
+  const TBitmap huge(268435456, 1, TPixelFormat::pf4bit, TBitmap::Uninitialized{});
+  FakePrinter printer;
+  try {
+    PrintBitmap(printer, huge, QStringLiteral("Temirio(1)"));
+    ADD_FAILURE() << "no error";
+  } catch (const Exception& error) {
+    EXPECT_EQ(error.Message(), QStringLiteral("システム リソースが足りません"));
+  }
+  const std::vector<std::string> calls(printer.calls.begin(), printer.calls.end());
+  EXPECT_EQ(calls, (std::vector<std::string>{"SelectPrinter", "SetLandscape", "SetTitle", "Caps"}));
+  EXPECT_TRUE(printer.jobs.empty());
+}
+
 // The capture handler with printing on, against fake services and a real folder.
 class CapturePrintTest : public ::testing::Test {
  protected:

@@ -1,6 +1,7 @@
 #include "Bitmap.h"
 #include "Exception.h"
 #include "FakeServices.h"
+#include "JpegEncoder.h"
 #include "JpegFile.h"
 #include "TestFiles.h"
 #include "main.h"
@@ -14,11 +15,9 @@
 #include <array>
 #include <cmath>
 #include <numeric>
-#include <csignal>
 #include <fcntl.h>
 #include <jerror.h>
 #include <sys/file.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 namespace temirio {
@@ -262,7 +261,7 @@ TEST_F(JpegFileTest, WritesBaselineJfifAtQuality90WithStandardTables) {
 TEST_F(JpegFileTest, DecodesToTheSourceImage) {
   for (const auto& [width, height] : {std::pair{1, 1}, {37, 29}, {320, 200}}) {
     SCOPED_TRACE(testing::Message() << width << "x" << height);
-    const QString name = Path("decoded.jpg");
+    const QString name = dir_.filePath(QStringLiteral("decoded%1x%2.jpg").arg(width).arg(height));
     const TBitmap scene = MakeScene(width, height);
     SaveJpegToFile(scene, name);
     const Decoded decoded = Decode(name);
@@ -299,6 +298,29 @@ TEST_F(JpegFileTest, OneBitImageGivesThreeComponentsOfBlackAndWhite) {
   EXPECT_EQ(white, 64 * 32 / 2);
 }
 
+Bytes BufferBytes(const TJpegBuffer& buffer) { return Bytes(buffer.data, buffer.data + buffer.size); }
+
+// The memory destination appends: a second encode goes after the first, whether the buffer
+// still has room for it or has to grow.
+TEST(JpegBufferTest, ASecondEncodeIsAppended) {
+  for (const auto& [first, second] : {std::pair{8, 8}, {8, 320}, {320, 8}, {320, 320}}) {
+    SCOPED_TRACE(testing::Message() << first << " then " << second);
+    const TBitmap a = MakeScene(first, first * 5 / 8), b = MakeScene(second, second * 5 / 8);
+    TJpegBuffer alone, both;
+    EncodeBitmapAsJpeg(a, alone);
+    const Bytes aBytes = BufferBytes(alone);
+    TJpegBuffer bAlone;
+    EncodeBitmapAsJpeg(b, bAlone);
+    Bytes expected = aBytes;
+    expected.insert(expected.end(), bAlone.data, bAlone.data + bAlone.size);
+
+    EncodeBitmapAsJpeg(a, both);
+    EncodeBitmapAsJpeg(b, both);
+    EXPECT_EQ(BufferBytes(both), expected);
+    EXPECT_LE(both.size, both.capacity);
+  }
+}
+
 TEST_F(JpegFileTest, ImageWithoutPixelsGivesEmptyFile) {
   for (const auto& [width, height] : {std::pair{0, 5}, {5, 0}, {0, 0}}) {
     const QString name = Path("empty.jpg");
@@ -309,7 +331,8 @@ TEST_F(JpegFileTest, ImageWithoutPixelsGivesEmptyFile) {
   }
 }
 
-TEST_F(JpegFileTest, LibraryErrorGivesItsCodeAndLeavesEmptyFile) {
+// The empty file that the error would leave is removed: it would pass for a capture.
+TEST_F(JpegFileTest, LibraryErrorGivesItsCodeAndLeavesNoFile) {
   // Wider than the library's largest dimension, so it refuses to start.
   const QString name = Path("wide.jpg");
   try {
@@ -318,8 +341,7 @@ TEST_F(JpegFileTest, LibraryErrorGivesItsCodeAndLeavesEmptyFile) {
   } catch (const Exception& error) {
     EXPECT_EQ(error.Message(), QStringLiteral("JPEG エラー #%1").arg(int{JERR_IMAGE_TOO_BIG}));
   }
-  EXPECT_TRUE(QFile::exists(name));
-  EXPECT_EQ(QFile(name).size(), 0);
+  EXPECT_FALSE(QFile::exists(name));
 }
 
 TEST_F(JpegFileTest, FileThatCannotBeCreatedIsNamedInTheError) {
@@ -341,25 +363,18 @@ TEST_F(JpegFileTest, FileThatCannotBeCreatedIsNamedInTheError) {
   EXPECT_EQ(ReadFileBytes(locked), (Bytes{'k', 'e', 'p', 't'}));
 }
 
-TEST_F(JpegFileTest, WriteCutShortIsReported) {
+TEST_F(JpegFileTest, WriteCutShortIsReportedAndLeavesNoFile) {
   // A file-size limit stands in for a full disk: the write stops part way.
   const QString name = Path("short.jpg");
-  rlimit saved{};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-  const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit limited = saved;
-  limited.rlim_cur = 1000;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
   QString message;
   try {
+    const TFileSizeLimit fullDisk(1000);
     SaveJpegToFile(MakeScene(320, 200), name);
   } catch (const Exception& error) {
     message = error.Message();
   }
-  ::setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, previousHandler);
   EXPECT_EQ(message, QStringLiteral("ストリームへの書き込みエラー"));
-  EXPECT_EQ(QFile(name).size(), 1000);
+  EXPECT_FALSE(QFile::exists(name));
 }
 
 TEST_F(JpegFileTest, JpegCaptureIsSavedUnderTheNextNumber) {

@@ -1,0 +1,27 @@
+# cpack -G DEB: a Debian package of what cmake --install puts in place, under /usr.
+
+set(CPACK_PACKAGE_NAME temirio)
+set(CPACK_PACKAGE_VERSION 1.0.0)
+set(CPACK_PACKAGE_VENDOR "Temirio")
+set(CPACK_PACKAGE_CONTACT "Temirio developers")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "resident screen-capture tool for the X11 desktop")
+# Debian wants the long description in lines of under 80 characters.
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+  "Temirio sits in the notification area and captures the whole screen, the"
+  "foreground window or its client area at a system-wide hotkey, also after a"
+  "delay or continuously, into numbered BMP or JPEG files at a chosen colour"
+  "depth, with an optional sound and printout. Its user interface is Japanese.")
+set(CPACK_GENERATOR DEB)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# The libraries the binary links against decide the dependencies.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The Japanese interface needs a font with its characters; the help page opens through xdg-open.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-ipafont-gothic | fonts-noto-cjk | fonts-vlgothic, xdg-utils")
+# A release package carries a stripped binary; a debug build keeps its symbols.
+if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+  set(CPACK_STRIP_FILES ON)
+endif()
+
+include(CPack)
