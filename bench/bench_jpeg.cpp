@@ -6,7 +6,6 @@
 #include "Bitmap.h"
 #include "JpegEncoder.h"
 #include "JpegFile.h"
-#include "Rgb24.h"
 #include "XcbScreenGrabber.h"
 #include "main.h"
 
@@ -85,18 +84,6 @@ void BM_EncodeJpeg(benchmark::State& state) {
   state.counters["bytes"] = double(size);
 }
 BENCHMARK(BM_EncodeJpeg)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond);
-
-// The share of the encoding that is ours: the rows handed to the library, one at a time.
-void BM_ExpandToRgb24(benchmark::State& state) {
-  const TBitmap device = MakeDesktop(1920, 1080);
-  const TBitmap image = state.range(0) == 24 ? To24Bits(device) : device;
-  std::vector<std::uint8_t> row(3 * 1920);
-  for (auto _ : state) {
-    for (int y = 0; y < image.Height(); ++y) ExpandRowToRgb24(image, y, row.data());
-    benchmark::DoNotOptimize(row.data());
-  }
-}
-BENCHMARK(BM_ExpandToRgb24)->ArgName("bits")->Arg(24)->Arg(32)->Unit(benchmark::kMillisecond);
 
 struct XcbConnectionDeleter {
   void operator()(xcb_connection_t* connection) const { xcb_disconnect(connection); }

@@ -3,6 +3,7 @@
 #include "BmpFile.h"
 #include "CaptureNumbering.h"
 #include "CapturePrinting.h"
+#include "ColorConversion.h"
 #include "Desktop.h"
 #include "ErrorDisplay.h"
 #include "Exception.h"
@@ -19,6 +20,7 @@
 #include <QUrl>
 #include <algorithm>
 #include <functional>
+#include <malloc.h>
 
 namespace temirio {
 
@@ -29,6 +31,7 @@ namespace {
 const QString kRunningTip = QStringLiteral("Temirio(実行中)");
 const QString kPausedTip = QStringLiteral("Temirio(停止中)");
 constexpr int kOneSecond = 1000;
+constexpr int kOneMinute = 60 * 1000;
 
 // The settings dialog marks itself with this object name while it is open.
 bool SettingsDialogOpen() {
@@ -40,7 +43,7 @@ bool SettingsDialogOpen() {
 
 }  // namespace
 
-std::unique_ptr<TBitmap> GrabImage(IScreenGrabber& screen, int mode) {
+std::unique_ptr<TBitmap> GrabImage(IScreenGrabber& screen, int mode, bool shared) {
   std::optional<TRect> area;
   switch (mode) {
     case 1: area = screen.PrimaryScreen(); break;
@@ -51,7 +54,12 @@ std::unique_ptr<TBitmap> GrabImage(IScreenGrabber& screen, int mode) {
   if (!area) area = screen.PrimaryScreen();
   auto image = std::make_unique<TBitmap>(area->width, area->height, TPixelFormat::pfDevice,
                                          TBitmap::Uninitialized{});
-  if (!image->Empty()) screen.Grab(*area, *image);
+  if (image->Empty()) return image;
+  if (shared) {
+    screen.GrabShared(*area, *image);
+  } else {
+    screen.Grab(*area, *image);
+  }
   return image;
 }
 
@@ -66,6 +74,7 @@ TCaptMain::TCaptMain(TCaptMainServices services, QString settingsFileName, QWidg
   };
   DelayTimer.OnTimer = guarded(&TCaptMain::DelayTimerTimer);
   SequenceTimer.OnTimer = guarded(&TCaptMain::SequenceTimerTimer);
+  IdleTimer.OnTimer = guarded(&TCaptMain::IdleTimerTimer);
   connect(PopupMenu1.addAction(QStringLiteral("設定")), &QAction::triggered, this,
           guarded(&TCaptMain::N1Click));
   connect(PopupMenu1.addAction(QStringLiteral("終了")), &QAction::triggered, this,
@@ -88,6 +97,10 @@ TCaptMain::~TCaptMain() {
 void TCaptMain::FormCreate() {
   SoundPlayer = new TWavePlayer(services_.audio, this);
   LoadSettings();
+  // The colour search of an indexed depth is made now, while nothing waits for it.
+  if (CaptureSettings.Color >= 0 && CaptureSettings.Color <= 5) {
+    PrepareColorMatchingInBackground(static_cast<TPixelFormat>(CaptureSettings.Color + 1));
+  }
   CaptureCount = 0;
   Paused = false;
   services_.tray.Add(TTrayPicture::Running, kRunningTip);
@@ -108,6 +121,7 @@ void TCaptMain::CloseProgram() {
   closed_ = true;
   DelayTimer.SetInterval(0);
   SequenceTimer.SetInterval(0);
+  IdleTimer.SetInterval(0);
   RunGuarded(services_.messages, [this] { FormCloseQuery(); });
   QCoreApplication::quit();
 }
@@ -147,12 +161,13 @@ void TCaptMain::HookHotKey1HotKey(QObject* /*Sender*/, int Index) {
   switch (Index) {
     case 1:
     case 2:
-    case 3: image = GrabImage(services_.screen, Index); break;
+    case 3: image = GrabImage(services_.screen, Index, /*shared=*/true); break;
     case 4: DelayKey(); break;
     case 5: SequenceKey(); break;
     default: break;
   }
   if (image) {
+    RestartIdleTimer();
     SoundCapture();
     const QString base = CaptureFileBase(settings.SavePath, settings.SaveFileName);
     CaptureCount = NextCaptureNumber(CaptureCount, base, [](const QString& name) {
@@ -161,6 +176,9 @@ void TCaptMain::HookHotKey1HotKey(QObject* /*Sender*/, int Index) {
     if (settings.Color >= 0 && settings.Color <= 5) {
       image->SetPixelFormat(static_cast<TPixelFormat>(settings.Color + 1));
     }
+    // A printout can run a nested capture, which grabs again: from here on the image keeps
+    // pixels of its own.
+    image->OwnPixels();
     SaveCapture(*image, base);
     if (settings.Print) PrintCapture(*image);
   }
@@ -208,6 +226,19 @@ void TCaptMain::SequenceKey() {
   } else {
     SequenceTimer.SetInterval(0);
   }
+}
+
+// Each capture starts the minute anew.
+void TCaptMain::RestartIdleTimer() {
+  IdleTimer.SetInterval(0);
+  IdleTimer.SetInterval(kOneMinute);
+}
+
+void TCaptMain::IdleTimerTimer() {
+  IdleTimer.SetInterval(0);
+  services_.screen.Rest();
+  // The capture's buffers were freed into the heap, which would otherwise keep them.
+  malloc_trim(0);
 }
 
 bool TCaptMain::CountUp() {
