@@ -105,9 +105,10 @@ void TWorkerPool::Run(int count, const std::function<void(int)>& task) {
   if (batch->error) std::rethrow_exception(batch->error);
 }
 
+// With the thread that asks, which does its share, one thread per core and at most 8.
 TWorkerPool& CaptureWorkers() {
   static TWorkerPool pool(
-      static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u)));
+      static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2u, 8u)) - 1);
   return pool;
 }
 

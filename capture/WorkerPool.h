@@ -15,6 +15,7 @@ namespace temirio {
 // an idle program never wakes up for them.
 class TWorkerPool {
  public:
+  // `threads` workers (at least one), besides the threads that ask for work.
   explicit TWorkerPool(int threads);
   ~TWorkerPool();
   TWorkerPool(const TWorkerPool&) = delete;
@@ -43,8 +44,8 @@ class TWorkerPool {
   std::vector<std::thread> threads_;
 };
 
-// The pool of the captures, one worker per core and at most 8; made at its first use and kept
-// until the program ends.
+// The pool of the captures: with the thread that asks, one thread per core and at most 8. Made
+// at its first use and kept until the program ends.
 TWorkerPool& CaptureWorkers();
 
 }  // namespace temirio
