@@ -22,22 +22,23 @@ namespace {
 // Pixels are read and written as little-endian words (BGRX is 0xXXRRGGBB).
 static_assert(std::endian::native == std::endian::little);
 
-TNearestColor MakeMatcher(const std::vector<TRGBQuad>& palette) {
-  return TNearestColor(palette, [](int count, const std::function<void(int)>& task) {
+const TNearestColor* MakeMatcher(const std::vector<TRGBQuad>& palette) {
+  return new TNearestColor(palette, [](int count, const std::function<void(int)>& task) {
     CaptureWorkers().Run(count, task);
   });
 }
 
 // Built on first use, by whichever thread comes first; the others wait for it. Read-only from
-// then on, so the bands of a conversion share them.
+// then on, so the bands of a conversion share them. Never destroyed, like the palettes: a build
+// on a worker may still be running when the program ends.
 const TNearestColor& StandardMatcher() {
-  static const TNearestColor matcher = MakeMatcher(StandardPalette16());
-  return matcher;
+  static const TNearestColor* matcher = MakeMatcher(StandardPalette16());
+  return *matcher;
 }
 
 const TNearestColor& HalftoneMatcher() {
-  static const TNearestColor matcher = MakeMatcher(HalftonePalette256());
-  return matcher;
+  static const TNearestColor* matcher = MakeMatcher(HalftonePalette256());
+  return *matcher;
 }
 
 // Only pure white becomes white (index 1); every other colour becomes black.

@@ -391,20 +391,22 @@ Bytes DecodeWithImageMagick(const QString& fileName) {
   return Bytes(out.begin(), out.end());
 }
 
+struct BandedCase {
+  int width, height;
+  TPixelFormat format;
+};
+
+const BandedCase kBandedCases[] = {
+    {1920, 1080, TPixelFormat::pfDevice},  // 8 bands of 144 rows, the last one shorter
+    {333, 1000, TPixelFormat::pf24bit},    // an odd width and 128-row bands
+    {50, 129, TPixelFormat::pfDevice},     // one row more than a band: two bands
+};
+
 // A large image is encoded in bands on the workers and joined with restart markers: the file is
-// byte for byte what one compressor with that restart interval writes, one frame and one scan,
-// and both decoders read the pixels of that file.
+// byte for byte what one compressor with that restart interval writes, with one frame, one scan
+// and a restart marker between each two bands.
 TEST_F(JpegFileTest, LargeImageIsJoinedFromBandsWithRestartMarkers) {
-  ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("convert")).isEmpty());
-  const struct {
-    int width, height;
-    TPixelFormat format;
-  } cases[] = {
-      {1920, 1080, TPixelFormat::pfDevice},  // 8 bands of 144 rows, the last one shorter
-      {333, 1000, TPixelFormat::pf24bit},    // an odd width and 128-row bands
-      {50, 129, TPixelFormat::pfDevice},     // one row more than a band: two bands
-  };
-  for (const auto& c : cases) {
+  for (const BandedCase& c : kBandedCases) {
     SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
     TBitmap scene = MakeScene(c.width, c.height);
     scene.SetPixelFormat(c.format);
@@ -439,7 +441,18 @@ TEST_F(JpegFileTest, LargeImageIsJoinedFromBandsWithRestartMarkers) {
     EXPECT_EQ(Find(segments, 0xDD)->payload, (Bytes{std::uint8_t(interval >> 8), std::uint8_t(interval)}));
     const Bytes& sof = Find(segments, 0xC0)->payload;
     EXPECT_EQ(sof[1] << 8 | sof[2], c.height);
+  }
+}
 
+// libjpeg's own decoder and ImageMagick read the joined file as the image it was made from.
+TEST_F(JpegFileTest, BandedFileDecodesToTheSourceImage) {
+  ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("convert")).isEmpty());
+  for (const BandedCase& c : kBandedCases) {
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+    TBitmap scene = MakeScene(c.width, c.height);
+    scene.SetPixelFormat(c.format);
+    const QString name = Path("banded.jpg");
+    SaveJpegToFile(scene, name);
     const Decoded decoded = Decode(name);
     EXPECT_EQ(decoded.width, c.width);
     EXPECT_EQ(decoded.height, c.height);
