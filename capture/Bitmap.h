@@ -50,8 +50,9 @@ using TBitmapBits = std::vector<std::uint8_t, TUninitializedAllocator<std::uint8
 // except in a converted image, whose rows lie bottom row first as a BMP file holds them, so that
 // Bits() is the file's pixel data as it stands. ScanLine(y) finds row y either way.
 //
-// A grab can also borrow pixels it does not own (a shared-memory segment): such an image is
-// valid only until its owner reuses that memory; a conversion, or OwnPixels, gives it its own.
+// A grab can also borrow pixels it does not own (a shared-memory segment): such an image, and
+// any copy of it, is valid only until the owner reuses that memory; a conversion, or OwnPixels,
+// gives it pixels of its own.
 class TBitmap {
  public:
   TBitmap() = default;
@@ -95,9 +96,6 @@ class TBitmap {
   void SetColorTable(std::vector<TRGBQuad> table) { colorTable_ = std::move(table); }
 
  private:
-  int width_ = 0;
-  int height_ = 0;
-  TPixelFormat format_ = TPixelFormat::pfDevice;
   std::uint8_t* Base() { return borrowed_ ? borrowed_ : bits_.data(); }
   const std::uint8_t* Base() const { return borrowed_ ? borrowed_ : bits_.data(); }
   std::size_t RowOffset(int y) const {
@@ -105,6 +103,9 @@ class TBitmap {
     return static_cast<std::size_t>(row) * stride_;
   }
 
+  int width_ = 0;
+  int height_ = 0;
+  TPixelFormat format_ = TPixelFormat::pfDevice;
   int stride_ = 0;
   TRowOrder order_ = TRowOrder::TopDown;
   std::uint8_t* borrowed_ = nullptr;
