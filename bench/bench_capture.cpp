@@ -1,70 +1,314 @@
-// Screen grabs on the X server of $DISPLAY (tools/bench runs this on a 1920x1080 virtual
-// desktop): the raw grab, and one whole capture as a hotkey makes it.
+// Whole captures of the X server of $DISPLAY as a hotkey makes them (grab, convert, save to a
+// new file), each beside its floor measured in the same run: the shared-memory grab alone,
+// writing a buffer of the file's size to a new file, and libjpeg-turbo's single-threaded
+// encoding of the same image. The screen shows the benchmarks' desktop picture; tools/bench runs
+// this at 1920x1080, and TEMIRIO_SCREEN=3840x2160x24 tools/bench at 4K.
 #include "Bitmap.h"
 #include "BmpFile.h"
+#include "ColorConversion.h"
+#include "DesktopPicture.h"
+#include "JpegEncoder.h"
+#include "JpegFile.h"
+#include "WorkerPool.h"
 #include "XcbScreenGrabber.h"
-#include "ZPixmapCopy.h"
 #include "main.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
-using namespace temirio;
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <spawn.h>
+#include <string>
+#include <sys/uio.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
 
+extern char** environ;
+
+namespace temirio {
 namespace {
 
-void SetScreenLabel(benchmark::State& state, const TRect& screen) {
-  state.SetLabel(std::to_string(screen.width) + "x" + std::to_string(screen.height));
-}
-
-// The screen copied into an image kept between grabs: the X server's transfer plus the copy.
-void BM_Grab(benchmark::State& state) {
-  XcbScreenGrabber grabber;
-  const TRect screen = grabber.PrimaryScreen();
-  TBitmap image(screen.width, screen.height);
-  for (auto _ : state) {
-    grabber.Grab(screen, image);
-    benchmark::DoNotOptimize(image.Bits().data());
+// Every capture goes to a new file, as numbered captures do; the one before is removed untimed
+// to keep the folder small.
+class TFreshNames {
+ public:
+  explicit TFreshNames(const char* extension) : extension_(QString::fromLatin1(extension)) {}
+  QString Next() {
+    if (!last_.isEmpty()) QFile::remove(last_);
+    last_ = dir_.filePath(QStringLiteral("shot%1.").arg(++count_) + extension_);
+    return last_;
   }
-  SetScreenLabel(state, screen);
-}
-BENCHMARK(BM_Grab)->Unit(benchmark::kMillisecond);
 
-// The part of a grab done in this process: the screen's pixels from the shared segment into the
-// image, for a depth-24 server and for a depth-16 one.
-void BM_CopyZPixmap(benchmark::State& state) {
-  const bool depth16 = state.range(0) == 16;
-  const TZPixmapLayout layout =
-      depth16 ? TZPixmapLayout{16, 32, 0xF800, 0x07E0, 0x001F, false} : TZPixmapLayout{};
-  std::vector<std::uint8_t> source(static_cast<std::size_t>(ZPixmapStride(layout, 1920)) * 1080);
-  for (std::size_t i = 0; i < source.size(); ++i) source[i] = static_cast<std::uint8_t>(i * 37);
-  TBitmap image(1920, 1080);
-  for (auto _ : state) {
-    CopyZPixmap(source.data(), layout, 1920, 1080, image, 0, 0);
-    benchmark::DoNotOptimize(image.Bits().data());
+ private:
+  QTemporaryDir dir_;
+  QString extension_;
+  QString last_;
+  int count_ = 0;
+};
+
+// The screen shows the picture for as long as this lives.
+class TScreen {
+ public:
+  TScreen() {
+    XcbScreenGrabber probe;
+    rect_ = probe.PrimaryScreen();
+    shown_ = ShowOnRootWindow(rect_.width, rect_.height);
   }
-  state.SetLabel(depth16 ? "1920x1080, depth 16" : "1920x1080, depth 24");
-}
-BENCHMARK(BM_CopyZPixmap)->Arg(24)->Arg(16)->Unit(benchmark::kMillisecond);
+  bool Ready() const { return shown_ != nullptr; }
+  const TRect& Rect() const { return rect_; }
+  std::string Label() const { return std::to_string(rect_.width) + "x" + std::to_string(rect_.height); }
 
-// A whole-screen capture saved as a 24-bit BMP file: grab, convert, write.
-void BM_WholeCapture(benchmark::State& state) {
+ private:
+  TRect rect_;
+  XcbOwnConnection shown_;
+};
+
+TScreen& Screen() {
+  static TScreen screen;
+  return screen;
+}
+
+bool NeedScreen(benchmark::State& state) {
+  if (Screen().Ready()) {
+    state.SetLabel(Screen().Label());
+    return true;
+  }
+  state.SkipWithError("needs an X server with a 24-bit screen");
+  return false;
+}
+
+// A new file of `size` bytes, written in one go. Truncating the new, empty file first, as the
+// capture files are still opened today, makes ext4 flush it on close: the floor shows both.
+void WriteNewFile(const QString& name, const void* data, std::size_t size, bool truncate = false) {
+  const int fd = ::open(QFile::encodeName(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0 || (truncate && ::ftruncate(fd, 0) != 0)) std::abort();
+  if (::write(fd, data, size) != static_cast<ssize_t>(size)) std::abort();
+  ::close(fd);
+}
+
+// One capture as the handler takes it.
+void Capture(XcbScreenGrabber& grabber, TPixelFormat format, bool jpeg, const QString& name) {
+  std::unique_ptr<TBitmap> image = GrabImage(grabber, 1, /*shared=*/true);
+  image->SetPixelFormat(format);
+  image->OwnPixels();
+  if (jpeg) {
+    SaveJpegToFile(*image, name);
+  } else {
+    SaveBitmapToFile(*image, name);
+  }
+}
+
+TPixelFormat FormatOf(std::int64_t bits) {
+  switch (bits) {
+    case 1: return TPixelFormat::pf1bit;
+    case 4: return TPixelFormat::pf4bit;
+    case 8: return TPixelFormat::pf8bit;
+    case 16: return TPixelFormat::pf16bit;
+    case 24: return TPixelFormat::pf24bit;
+    default: return TPixelFormat::pf32bit;
+  }
+}
+
+// Floor: the server's copy of the screen into the shared segment, nothing else.
+void BM_FloorShmGrab(benchmark::State& state) {
+  if (!NeedScreen(state)) return;
   XcbScreenGrabber grabber;
-  QTemporaryDir folder;
-  TRect screen;
-  int number = 0;
+  const TRect screen = Screen().Rect();
   for (auto _ : state) {
-    // Each capture goes to a new numbered file, as in use.
-    const QString file = folder.filePath(QStringLiteral("shot%1.bmp").arg(++number));
-    auto image = GrabImage(grabber, 1);
+    TBitmap image(screen.width, screen.height, TPixelFormat::pfDevice, TBitmap::Uninitialized{});
+    grabber.GrabShared(screen, image);
+    benchmark::DoNotOptimize(image.ScanLine(0));
+  }
+}
+BENCHMARK(BM_FloorShmGrab)->Unit(benchmark::kMillisecond);
+
+// Floor: the grab, then a buffer of the 24-bit file's size written to a new file.
+void BM_FloorBmp24(benchmark::State& state) {
+  if (!NeedScreen(state)) return;
+  XcbScreenGrabber grabber;
+  const TRect screen = Screen().Rect();
+  const std::vector<std::uint8_t> file(54 + std::size_t(RowStride(screen.width, 24)) * screen.height, 7);
+  TFreshNames names("bmp");
+  for (auto _ : state) {
+    state.PauseTiming();
+    const QString name = names.Next();
+    state.ResumeTiming();
+    TBitmap image(screen.width, screen.height, TPixelFormat::pfDevice, TBitmap::Uninitialized{});
+    grabber.GrabShared(screen, image);
+    WriteNewFile(name, file.data(), file.size(), state.range(0) == 1);
+  }
+}
+BENCHMARK(BM_FloorBmp24)->ArgName("truncated")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+const std::uint8_t* ImageRow(const void* context, int y, std::uint8_t*) noexcept {
+  return static_cast<const TBitmap*>(context)->ScanLine(y);
+}
+
+// Floor: the grab, libjpeg-turbo's encoding on one thread straight from the segment, the write.
+void BM_FloorJpeg(benchmark::State& state) {
+  if (!NeedScreen(state)) return;
+  XcbScreenGrabber grabber;
+  const TRect screen = Screen().Rect();
+  TFreshNames names("jpg");
+  for (auto _ : state) {
+    state.PauseTiming();
+    const QString name = names.Next();
+    state.ResumeTiming();
+    TBitmap image(screen.width, screen.height, TPixelFormat::pfDevice, TBitmap::Uninitialized{});
+    grabber.GrabShared(screen, image);
+    TJpegBuffer buffer;
+    int code = 0;
+    EncodeJpegBand(screen.width, {0, screen.height}, 0, TJpegInput::Bgrx, ImageRow, &image, buffer,
+                   code);
+    WriteNewFile(name, buffer.data, buffer.size);
+  }
+}
+BENCHMARK(BM_FloorJpeg)->Unit(benchmark::kMillisecond);
+
+// Whole BMP captures at each depth, the nearest-colour index already built.
+void BM_CaptureBmp(benchmark::State& state) {
+  if (!NeedScreen(state)) return;
+  const TPixelFormat format = FormatOf(state.range(0));
+  PrepareColorMatching(format);
+  XcbScreenGrabber grabber;
+  TFreshNames names("bmp");
+  for (auto _ : state) {
+    state.PauseTiming();
+    const QString name = names.Next();
+    state.ResumeTiming();
+    Capture(grabber, format, false, name);
+  }
+}
+BENCHMARK(BM_CaptureBmp)->ArgName("bits")->Arg(24)->Arg(8)->Arg(4)->Arg(1)->Arg(16)->Arg(32)
+    ->Unit(benchmark::kMillisecond);
+
+// The 24-bit capture with its pixels written as the file will be once capture files are created
+// new without truncation: the same grab and conversion, the converted rows (already the file's)
+// after a header of the right size in one write to a new, untruncated file.
+void BM_CaptureBmp24UntruncatedFile(benchmark::State& state) {
+  if (!NeedScreen(state)) return;
+  XcbScreenGrabber grabber;
+  TFreshNames names("bmp");
+  const std::vector<std::uint8_t> header(54, 0);
+  for (auto _ : state) {
+    state.PauseTiming();
+    const QString name = names.Next();
+    state.ResumeTiming();
+    std::unique_ptr<TBitmap> image = GrabImage(grabber, 1, /*shared=*/true);
     image->SetPixelFormat(TPixelFormat::pf24bit);
-    SaveBitmapToFile(*image, file);
-    screen = {0, 0, image->Width(), image->Height()};
+    const int fd = ::open(QFile::encodeName(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    iovec pieces[] = {{const_cast<std::uint8_t*>(header.data()), header.size()},
+                      {image->Bits().data(), image->Bits().size()}};
+    if (fd < 0 || ::writev(fd, pieces, 2) != static_cast<ssize_t>(54 + image->Bits().size())) std::abort();
+    ::close(fd);
   }
-  SetScreenLabel(state, screen);
 }
-BENCHMARK(BM_WholeCapture)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CaptureBmp24UntruncatedFile)->Unit(benchmark::kMillisecond);
+
+void BM_CaptureJpeg(benchmark::State& state) {
+  if (!NeedScreen(state)) return;
+  XcbScreenGrabber grabber;
+  TFreshNames names("jpg");
+  for (auto _ : state) {
+    state.PauseTiming();
+    const QString name = names.Next();
+    state.ResumeTiming();
+    Capture(grabber, TPixelFormat::pf24bit, true, name);
+  }
+}
+BENCHMARK(BM_CaptureJpeg)->Unit(benchmark::kMillisecond);
+
+// For the record: 24-bit BMP and JPEG captures on 2 to 16 threads (the asking one included).
+void BM_CaptureThreads(benchmark::State& state) {
+  if (!NeedScreen(state)) return;
+  const bool jpeg = state.range(0) == 1;
+  const int workers = CaptureWorkers().Threads();
+  CaptureWorkers().Restart(int(state.range(1)) - 1);
+  XcbScreenGrabber grabber;
+  TFreshNames names(jpeg ? "jpg" : "bmp");
+  for (auto _ : state) {
+    state.PauseTiming();
+    const QString name = names.Next();
+    state.ResumeTiming();
+    Capture(grabber, TPixelFormat::pf24bit, jpeg, name);
+  }
+  CaptureWorkers().Restart(workers);
+}
+BENCHMARK(BM_CaptureThreads)
+    ->ArgNames({"jpeg", "threads"})
+    ->ArgsProduct({{0, 1}, {2, 4, 8, 16}})
+    ->Unit(benchmark::kMillisecond);
+
+// The first BMP capture of a new process, from the press to the complete file, connection and
+// shared segment included: at 24 bits, and at 8 bits with the nearest-colour index left to the
+// first capture or, as the program does, built at start-up (the capture comes a second later).
+constexpr const char* kColdOption = "--cold-capture=";
+
+int RunColdCapture(const std::string& mode) {
+  XcbScreenGrabber grabber;
+  const TPixelFormat format = mode == "24" ? TPixelFormat::pf24bit : TPixelFormat::pf8bit;
+  if (mode == "8, start-up") {
+    PrepareColorMatchingInBackground(TPixelFormat::pf8bit);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+  }
+  QTemporaryDir dir;
+  const auto start = std::chrono::steady_clock::now();
+  Capture(grabber, format, false, dir.filePath(QStringLiteral("shot1.bmp")));
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  std::printf("%.9f\n", took.count());
+  return 0;
+}
+
+void BM_CaptureFirstAfterStart(benchmark::State& state) {
+  if (!NeedScreen(state)) return;
+  const std::string mode = state.range(0) == 24 ? "24" : state.range(1) ? "8, start-up" : "8";
+  const std::string option = std::string(kColdOption) + mode;
+  for (auto _ : state) {
+    int out[2];
+    if (::pipe(out) != 0) std::abort();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    char self[] = "/proc/self/exe";
+    std::vector<char> argument(option.begin(), option.end());
+    argument.push_back('\0');
+    char* argv[] = {self, argument.data(), nullptr};
+    pid_t child = 0;
+    if (posix_spawn(&child, self, &actions, nullptr, argv, environ) != 0) std::abort();
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    char text[64] = {};
+    const ssize_t got = ::read(out[0], text, sizeof text - 1);
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (got <= 0 || status != 0) {
+      state.SkipWithError("the child capture failed");
+      return;
+    }
+    state.SetIterationTime(std::atof(text));
+  }
+}
+BENCHMARK(BM_CaptureFirstAfterStart)->ArgNames({"bits", "prebuilt"})->Args({24, 0})->Args({8, 0})
+    ->Args({8, 1})->UseManualTime()
+    ->Iterations(10)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+}  // namespace temirio
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  if (argc == 2 && std::strncmp(argv[1], temirio::kColdOption, std::strlen(temirio::kColdOption)) == 0) {
+    return temirio::RunColdCapture(argv[1] + std::strlen(temirio::kColdOption));
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

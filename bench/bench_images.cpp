@@ -6,6 +6,7 @@
 #include "BmpFile.h"
 #include "NearestColor.h"
 #include "Palettes.h"
+#include "WorkerPool.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -88,8 +89,8 @@ void Sizes(benchmark::internal::Benchmark* b) {
   b->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
 }
 
-// The grab's copy is not timed; the nearest-colour caches are warm after the first run, as
-// they are from the second capture of a session on.
+// The grab's copy is not timed; the nearest-colour index is built in the first run, as the
+// program builds it at start-up.
 void BM_Convert(benchmark::State& state) {
   const TBitmap& source = Source(static_cast<int>(state.range(1)), static_cast<int>(state.range(2)));
   const TPixelFormat format = FormatOf(state.range(0));
@@ -103,20 +104,24 @@ void BM_Convert(benchmark::State& state) {
 }
 BENCHMARK(BM_Convert)->Apply(Sizes);
 
-// The first capture of a session fills the halftone cache from nothing.
-void BM_NearestColorCold(benchmark::State& state) {
-  const TBitmap& source = Source(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+// The complete nearest-colour index, built on one thread and on the capture workers.
+void BM_NearestColorIndex(benchmark::State& state) {
+  const bool parallel = state.range(1) == 1;
+  const std::vector<TRGBQuad>& palette = state.range(0) == 8 ? HalftonePalette256() : StandardPalette16();
   for (auto _ : state) {
-    TNearestColor matcher(HalftonePalette256());
-    unsigned sum = 0;
-    for (int y = 0; y < source.Height(); ++y) {
-      const std::uint8_t* p = source.ScanLine(y);
-      for (int x = 0; x < source.Width(); ++x, p += 4) sum += matcher.Find(p[2], p[1], p[0]);
+    if (parallel) {
+      TNearestColor matcher(palette, [](int count, const std::function<void(int)>& task) {
+        CaptureWorkers().Run(count, task);
+      });
+      benchmark::DoNotOptimize(&matcher);
+    } else {
+      TNearestColor matcher(palette);
+      benchmark::DoNotOptimize(&matcher);
     }
-    benchmark::DoNotOptimize(sum);
   }
 }
-BENCHMARK(BM_NearestColorCold)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NearestColorIndex)->ArgNames({"bits", "workers"})->ArgsProduct({{4, 8}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 
 // Every capture goes to a new numbered file, so each save writes a new file; the one before is
 // removed untimed to keep the folder small. (Rewriting one file would time the file system's

@@ -1,80 +1,49 @@
-// JPEG encoding alone, and a whole JPEG capture (grab, convert, encode, write) of the virtual
-// desktop, at full HD and 4K. The screen shows a desktop-like picture: a gradient background and
-// windows with title bars and lines of text, the kind of content a screenshot usually holds.
-// The capture cases need a screen of their size: TEMIRIO_SCREEN=3840x2160x24 tools/bench.
+// JPEG encoding alone, without a screen: the program's banded encoding on the capture workers,
+// and one compressor over the whole image, which is libjpeg-turbo's single-threaded speed.
 
 #include "Bitmap.h"
+#include "DesktopPicture.h"
 #include "JpegEncoder.h"
 #include "JpegFile.h"
-#include "Rgb24.h"
-#include "XcbScreenGrabber.h"
-#include "main.h"
+#include "WorkerPool.h"
 
 #include <benchmark/benchmark.h>
-#include <xcb/xcb.h>
-
-#include <QDir>
-#include <QTemporaryDir>
-
-#include <algorithm>
-#include <cstdint>
-#include <cstring>
-#include <memory>
-#include <vector>
 
 namespace temirio {
 namespace {
 
-void Fill(TBitmap& image, int left, int top, int width, int height, std::uint32_t bgrx) {
-  for (int y = std::max(0, top); y < std::min(image.Height(), top + height); ++y) {
-    auto* row = reinterpret_cast<std::uint32_t*>(image.ScanLine(y));
-    std::fill(row + std::max(0, left), row + std::min(image.Width(), left + width), bgrx);
-  }
+const TBitmap& Picture(std::int64_t width, std::int64_t height) {
+  static const TBitmap hd = MakeDesktop(1920, 1080);
+  static const TBitmap uhd = MakeDesktop(3840, 2160);
+  return width == 1920 && height == 1080 ? hd : uhd;
 }
 
-TBitmap MakeDesktop(int width, int height) {
-  TBitmap image(width, height, TPixelFormat::pfDevice);
-  for (int y = 0; y < height; ++y) {
-    const auto shade = static_cast<std::uint32_t>(60 + 120 * y / height);
-    Fill(image, 0, y, width, 1, shade << 16 | (shade / 2) << 8 | 30);
-  }
-  std::uint32_t seed = 12345;
-  const auto next = [&seed] { return seed = seed * 1664525 + 1013904223; };
-  const int windows[][4] = {{5, 8, 55, 60}, {40, 30, 55, 62}, {10, 70, 30, 25}};
-  for (const auto& w : windows) {
-    const int left = width * w[0] / 100, top = height * w[1] / 100;
-    const int right = left + width * w[2] / 100, bottom = top + height * w[3] / 100;
-    Fill(image, left, top, right - left, bottom - top, 0xFAFAFA);
-    Fill(image, left, top, right - left, 28, 0x3060A0);
-    // Lines of "words": runs of glyph-sized cells with a pseudo-random dot pattern.
-    for (int line = top + 40; line + 12 < bottom; line += 18) {
-      for (int x = left + 8; x + 60 < right;) {
-        const int letters = 2 + static_cast<int>(next() % 8);
-        for (int letter = 0; letter < letters; ++letter, x += 7) {
-          const std::uint32_t glyph = next();
-          for (int dot = 0; dot < 30; ++dot) {
-            if (glyph >> dot & 1) Fill(image, x + dot % 5, line + dot / 5 * 2, 1, 2, 0x202020);
-          }
-        }
-        x += 7;
-      }
-    }
-  }
-  return image;
+const std::uint8_t* Row(const void* context, int y, std::uint8_t*) noexcept {
+  return static_cast<const TBitmap*>(context)->ScanLine(y);
 }
 
-TBitmap To24Bits(const TBitmap& device) {
-  TBitmap image(device.Width(), device.Height(), TPixelFormat::pf24bit);
-  for (int y = 0; y < device.Height(); ++y) {
-    for (int x = 0; x < device.Width(); ++x) {
-      std::memcpy(image.ScanLine(y) + 3 * x, device.ScanLine(y) + 4 * x, 3);
-    }
+void BM_EncodeJpegOneCompressor(benchmark::State& state) {
+  const TBitmap& image = Picture(state.range(0), state.range(1));
+  std::size_t size = 0;
+  for (auto _ : state) {
+    TJpegBuffer buffer;
+    int code = 0;
+    EncodeJpegBand(image.Width(), {0, image.Height()}, 0, TJpegInput::Bgrx, Row, &image, buffer,
+                   code);
+    size = buffer.size;
+    benchmark::DoNotOptimize(buffer.data);
   }
-  return image;
+  state.counters["bytes"] = double(size);
 }
+BENCHMARK(BM_EncodeJpegOneCompressor)->Args({1920, 1080})->Args({3840, 2160})
+    ->Unit(benchmark::kMillisecond);
 
-void BM_EncodeJpeg(benchmark::State& state) {
-  const TBitmap image = To24Bits(MakeDesktop(int(state.range(0)), int(state.range(1))));
+// The program's encoding, in bands on the workers; the third argument counts the threads, the
+// asking one included.
+void BM_EncodeJpegBanded(benchmark::State& state) {
+  const TBitmap& image = Picture(state.range(0), state.range(1));
+  const int workers = CaptureWorkers().Threads();
+  CaptureWorkers().Restart(int(state.range(2)) - 1);
   std::size_t size = 0;
   for (auto _ : state) {
     TJpegBuffer buffer;
@@ -83,82 +52,13 @@ void BM_EncodeJpeg(benchmark::State& state) {
     benchmark::DoNotOptimize(buffer.data);
   }
   state.counters["bytes"] = double(size);
+  CaptureWorkers().Restart(workers);
 }
-BENCHMARK(BM_EncodeJpeg)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond);
-
-// The share of the encoding that is ours: the rows handed to the library, one at a time.
-void BM_ExpandToRgb24(benchmark::State& state) {
-  const TBitmap device = MakeDesktop(1920, 1080);
-  const TBitmap image = state.range(0) == 24 ? To24Bits(device) : device;
-  std::vector<std::uint8_t> row(3 * 1920);
-  for (auto _ : state) {
-    for (int y = 0; y < image.Height(); ++y) ExpandRowToRgb24(image, y, row.data());
-    benchmark::DoNotOptimize(row.data());
-  }
-}
-BENCHMARK(BM_ExpandToRgb24)->ArgName("bits")->Arg(24)->Arg(32)->Unit(benchmark::kMillisecond);
-
-struct XcbConnectionDeleter {
-  void operator()(xcb_connection_t* connection) const { xcb_disconnect(connection); }
-};
-using XcbConnection = std::unique_ptr<xcb_connection_t, XcbConnectionDeleter>;
-
-// Makes the picture the root window's background, so that the screen shows it for as long as
-// the returned connection stays open.
-XcbConnection ShowOnRootWindow(int width, int height) {
-  XcbConnection connection(xcb_connect(nullptr, nullptr));
-  if (xcb_connection_has_error(connection.get())) return nullptr;
-  const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection.get())).data;
-  if (screen->root_depth != 24 || screen->width_in_pixels != width ||
-      screen->height_in_pixels != height) {
-    return nullptr;
-  }
-  const TBitmap picture = MakeDesktop(width, height);
-  xcb_connection_t* c = connection.get();
-  const xcb_pixmap_t pixmap = xcb_generate_id(c);
-  xcb_create_pixmap(c, screen->root_depth, pixmap, screen->root, std::uint16_t(width),
-                    std::uint16_t(height));
-  const xcb_gcontext_t gc = xcb_generate_id(c);
-  xcb_create_gc(c, gc, pixmap, 0, nullptr);
-  // Strips that fit in a request of the core protocol's largest size.
-  const int rows = std::max(1, 200000 / picture.Stride());
-  for (int y = 0; y < height; y += rows) {
-    const int count = std::min(rows, height - y);
-    xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, gc, std::uint16_t(width),
-                  std::uint16_t(count), 0, std::int16_t(y), 0, screen->root_depth,
-                  std::uint32_t(count * picture.Stride()), picture.ScanLine(y));
-  }
-  xcb_change_window_attributes(c, screen->root, XCB_CW_BACK_PIXMAP, &pixmap);
-  xcb_clear_area(c, 0, screen->root, 0, 0, 0, 0);
-  xcb_free_gc(c, gc);
-  xcb_free_pixmap(c, pixmap);
-  free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-  return connection;
-}
-
-void BM_JpegCapture(benchmark::State& state) {
-  const int width = int(state.range(0)), height = int(state.range(1));
-  const XcbConnection shown = ShowOnRootWindow(width, height);
-  if (!shown) {
-    state.SkipWithError("needs an X server with a 24-bit screen of this size");
-    return;
-  }
-  QTemporaryDir dir;
-  XcbScreenGrabber grabber;
-  if (GrabImage(grabber, 1)->Empty()) {
-    state.SkipWithError("the screen grabber gives no pixels");
-    return;
-  }
-  int number = 0;
-  for (auto _ : state) {
-    // Each capture goes to a new numbered file, as in use.
-    const QString name = dir.filePath(QStringLiteral("shot%1.jpg").arg(++number));
-    std::unique_ptr<TBitmap> image = GrabImage(grabber, 1);
-    image->SetPixelFormat(TPixelFormat::pf24bit);
-    SaveJpegToFile(*image, name);
-  }
-}
-BENCHMARK(BM_JpegCapture)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EncodeJpegBanded)
+    ->ArgNames({"w", "h", "threads"})
+    ->ArgsProduct({{1920}, {1080}, {2, 4, 8, 16}})
+    ->ArgsProduct({{3840}, {2160}, {2, 4, 8, 16}})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace temirio

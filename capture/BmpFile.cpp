@@ -107,16 +107,23 @@ void SaveBitmapToFile(const TBitmap& bitmap, const QString& fileName) {
     header.push_back(0);
   }
 
-  // The rows go header straight from the image, bottom row first, in one gathered write. Only
-  // rows with something left in their padding are copied, cleaned, into a side buffer.
+  // The rows go straight from the image, bottom row first, in one gathered write. A converted
+  // image already stores them so, padding cleared: then they leave as one piece. Otherwise each
+  // row is a piece of its own, and only rows with something left in their padding are copied,
+  // cleaned, into a side buffer.
   const TRowLayout layout(bitmap.Width(), bits, stride);
   const int height = bitmap.Height();
   std::size_t dirtyRows = 0;
   for (int y = 0; y < height; ++y) dirtyRows += !layout.IsClean(bitmap.ScanLine(y));
+  std::vector<std::span<const std::uint8_t>> pieces;
+  if (bitmap.BottomUp() && dirtyRows == 0) {
+    pieces = {header, bitmap.Bits()};
+    file.Write(pieces);
+    return;
+  }
   std::vector<std::uint8_t> cleaned;
   cleaned.reserve(dirtyRows * static_cast<std::size_t>(stride));  // never moves once filled
 
-  std::vector<std::span<const std::uint8_t>> pieces;
   pieces.reserve(static_cast<std::size_t>(height) + 1);
   pieces.emplace_back(header);
   for (int y = height - 1; y >= 0; --y) {

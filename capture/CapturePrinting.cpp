@@ -1,5 +1,6 @@
 #include "CapturePrinting.h"
 
+#include "BgrxRows.h"
 #include "Bitmap.h"
 #include "Exception.h"
 #include "PrintLayout.h"
@@ -25,24 +26,21 @@ QImage::Format ImageFormat(TPixelFormat format) {
     case TPixelFormat::pf8bit: return QImage::Format_Indexed8;
     case TPixelFormat::pf16bit: return QImage::Format_RGB16;  // 5-6-5, little-endian
     case TPixelFormat::pf24bit: return QImage::Format_BGR888;
-    case TPixelFormat::pf4bit:  // unpacked by hand
+    case TPixelFormat::pf4bit:  // expanded, see FourBitImage
     case TPixelFormat::pf32bit:
     case TPixelFormat::pfDevice: return QImage::Format_RGB32;  // B, G, R, X in memory
   }
   return QImage::Format_RGB32;
 }
 
+// Qt has no 4-bit format: such rows are expanded to the colours they show.
 QImage FourBitImage(const TBitmap& bitmap) {
-  QImage image(bitmap.Width(), bitmap.Height(), QImage::Format_Indexed8);
+  QImage image(bitmap.Width(), bitmap.Height(), QImage::Format_RGB32);
   if (image.isNull()) return image;
-  image.setColorTable(ColorTable(bitmap));
   for (int y = 0; y < bitmap.Height(); ++y) {
-    const std::uint8_t* from = bitmap.ScanLine(y);
-    uchar* to = image.scanLine(y);
-    for (int x = 0; x < bitmap.Width(); ++x) {
-      const std::uint8_t pair = from[x / 2];
-      to[x] = static_cast<uchar>(x % 2 == 0 ? pair >> 4 : pair & 0x0F);
-    }
+    auto* row = reinterpret_cast<std::uint8_t*>(image.scanLine(y));
+    const std::uint8_t* bgrx = ExpandRowToBgrx(bitmap, y, row);
+    if (bgrx != row) std::memcpy(row, bgrx, static_cast<std::size_t>(bitmap.Width()) * 4);
   }
   return image;
 }

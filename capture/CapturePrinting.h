@@ -12,8 +12,8 @@ class TBitmap;
 QString PrintJobTitle(const QString& saveFileName, int captureCount);
 
 // The bitmap as an image the printer can draw, in its own depth and colour table (a 4-bit
-// image becomes an 8-bit one over the same 16 colours, which Qt has no 4-bit format for). A null
-// image when Qt cannot make one that large.
+// image, which Qt has no format for, becomes a 32-bit one of the same colours). A null image
+// when Qt cannot make one that large.
 QImage PrintableImage(const TBitmap& bitmap);
 
 // Prints the image on one landscape page of the current printer under the given title, enlarged

@@ -1,7 +1,8 @@
 // The one place that talks to libjpeg. Its error exit never returns, so it is turned into a
 // long jump back to RunEncoder, and from there into a return value. No frame between the setjmp
-// and the library holds an object with a destructor, and everything the library changes lives in
-// the caller's TEncoderState, so the jump skips nothing and leaves no value indeterminate.
+// and the library holds an object with a destructor, everything the library changes lives in the
+// caller's TEncoderState, and RunEncoder reads none of its own locals after a jump, so the jump
+// skips nothing and no indeterminate value is used.
 
 #include "JpegEncoder.h"
 
@@ -19,7 +20,8 @@ namespace {
 constexpr int kQuality = 90;
 // One row of MCUs at 2x2 sampling: the library converts and encodes them as one batch.
 constexpr JDIMENSION kRowsPerCall = 16;
-// Enough for a typical screen in one go; pages the encoder never reaches are never touched.
+// The buffer starts at one byte per pixel, which holds a screenshot at quality 90 in one go;
+// this floor only serves tiny images.
 constexpr std::size_t kMinimumCapacity = 16 * 1024;
 
 struct TErrorManager {
@@ -81,26 +83,39 @@ void TermDestination(j_compress_ptr cinfo) {
   buffer.size = buffer.capacity - cinfo->dest->free_in_buffer;
 }
 
-bool RunEncoder(TEncoderState& state, int width, int height, TRgbRowSource rows,
-                const void* context) noexcept {
+struct TBandInput {
+  TBand band;
+  int restartInterval;
+  TJpegInput input;
+  TJpegRowSource rows;
+  const void* context;
+};
+
+bool RunEncoder(TEncoderState& state, int width, const TBandInput& in) noexcept {
   if (setjmp(state.error.exit) != 0) return false;
   j_compress_ptr cinfo = &state.cinfo;
   jpeg_create_compress(cinfo);
   cinfo->dest = &state.destination.pub;
   cinfo->image_width = static_cast<JDIMENSION>(width);
-  cinfo->image_height = static_cast<JDIMENSION>(height);
-  cinfo->input_components = 3;
-  cinfo->in_color_space = JCS_RGB;
+  cinfo->image_height = static_cast<JDIMENSION>(in.band.count);
+  cinfo->input_components = in.input == TJpegInput::Bgr ? 3 : 4;
+  cinfo->in_color_space = in.input == TJpegInput::Bgr ? JCS_EXT_BGR : JCS_EXT_BGRX;
   jpeg_set_defaults(cinfo);
   jpeg_set_quality(cinfo, kQuality, TRUE);
+  cinfo->restart_interval = static_cast<unsigned>(in.restartInterval);
   jpeg_start_compress(cinfo, TRUE);
   // From the library's image pool, which destroying the compressor frees on every path.
-  const JSAMPARRAY strip = (*cinfo->mem->alloc_sarray)(
-      reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE, cinfo->image_width * 3, kRowsPerCall);
+  const JSAMPARRAY buffers = (*cinfo->mem->alloc_sarray)(
+      reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE, cinfo->image_width * 4, kRowsPerCall);
+  JSAMPROW strip[kRowsPerCall];
   while (cinfo->next_scanline < cinfo->image_height) {
     const JDIMENSION first = cinfo->next_scanline;
     const JDIMENSION count = std::min(kRowsPerCall, cinfo->image_height - first);
-    for (JDIMENSION i = 0; i < count; ++i) rows(context, static_cast<int>(first + i), strip[i]);
+    for (JDIMENSION i = 0; i < count; ++i) {
+      const int y = in.band.first + static_cast<int>(first + i);
+      // The library only reads the rows it is given.
+      strip[i] = const_cast<JSAMPROW>(in.rows(in.context, y, buffers[i]));
+    }
     jpeg_write_scanlines(cinfo, strip, count);
   }
   jpeg_finish_compress(cinfo);
@@ -111,8 +126,15 @@ bool RunEncoder(TEncoderState& state, int width, int height, TRgbRowSource rows,
 
 TJpegBuffer::~TJpegBuffer() { std::free(data); }
 
-bool EncodeJpeg(int width, int height, TRgbRowSource rows, const void* context, TJpegBuffer& out,
-                int& messageCode) noexcept {
+TJpegBuffer::TJpegBuffer(TJpegBuffer&& other) noexcept
+    : data(other.data), size(other.size), capacity(other.capacity) {
+  other.data = nullptr;
+  other.size = other.capacity = 0;
+}
+
+bool EncodeJpegBand(int width, TBand band, int restartInterval, TJpegInput input,
+                    TJpegRowSource rows, const void* context, TJpegBuffer& out,
+                    int& messageCode) noexcept {
   // Zeroed, so that destroying is safe even when creating the compressor failed.
   TEncoderState state{};
   state.cinfo.err = jpeg_std_error(&state.error.pub);
@@ -123,7 +145,7 @@ bool EncodeJpeg(int width, int height, TRgbRowSource rows, const void* context, 
   state.destination.pub.empty_output_buffer = EmptyOutputBuffer;
   state.destination.pub.term_destination = TermDestination;
   state.destination.buffer = &out;
-  const bool done = RunEncoder(state, width, height, rows, context);
+  const bool done = RunEncoder(state, width, {band, restartInterval, input, rows, context});
   messageCode = done ? 0 : state.error.pub.msg_code;
   jpeg_destroy_compress(&state.cinfo);
   return done;

@@ -1,26 +1,55 @@
 #include "JpegFile.h"
 
 #include "Bitmap.h"
+#include "BgrxRows.h"
 #include "Exception.h"
 #include "ImageFile.h"
+#include "JpegBands.h"
 #include "JpegEncoder.h"
-#include "Rgb24.h"
+#include "WorkerPool.h"
 
 namespace temirio {
 namespace {
 
-void ReadBitmapRow(const void* context, int y, std::uint8_t* rgb) noexcept {
-  ExpandRowToRgb24(*static_cast<const TBitmap*>(context), y, rgb);
+const std::uint8_t* ReadBitmapRow(const void* context, int y, std::uint8_t* buffer) noexcept {
+  const auto& bitmap = *static_cast<const TBitmap*>(context);
+  // 24-bit rows already are blue, green, red: the library reads them where they lie.
+  if (bitmap.PixelFormat() == TPixelFormat::pf24bit) return bitmap.ScanLine(y);
+  return ExpandRowToBgrx(bitmap, y, buffer);
+}
+
+[[noreturn]] void Failed(int code) {
+  throw Exception(QStringLiteral("JPEG エラー #%1").arg(code));
 }
 
 }  // namespace
 
 void EncodeBitmapAsJpeg(const TBitmap& bitmap, TJpegBuffer& out) {
   if (bitmap.Empty()) return;
+  const int width = bitmap.Width(), height = bitmap.Height();
+  const TJpegInput input =
+      bitmap.PixelFormat() == TPixelFormat::pf24bit ? TJpegInput::Bgr : TJpegInput::Bgrx;
+  const int bandRows = JpegBandRows(width, height);
   int code = 0;
-  if (!EncodeJpeg(bitmap.Width(), bitmap.Height(), ReadBitmapRow, &bitmap, out, code)) {
-    throw Exception(QStringLiteral("JPEG エラー #%1").arg(code));
+  if (height <= bandRows) {
+    if (!EncodeJpegBand(width, {0, height}, 0, input, ReadBitmapRow, &bitmap, out, code)) {
+      Failed(code);
+    }
+    return;
   }
+  const std::vector<TBand> bands = SplitRows(height, bandRows);
+  const int interval = JpegRestartInterval(width, bandRows);
+  std::vector<TJpegBuffer> parts(bands.size());
+  std::vector<int> codes(bands.size(), 0);
+  std::vector<char> done(bands.size(), 0);
+  CaptureWorkers().Run(static_cast<int>(bands.size()), [&](int i) {
+    done[i] = EncodeJpegBand(width, bands[i], interval, input, ReadBitmapRow, &bitmap, parts[i],
+                             codes[i]);
+  });
+  for (std::size_t i = 0; i < bands.size(); ++i) {
+    if (!done[i]) Failed(codes[i]);
+  }
+  JoinJpegBands(parts, height, out);
 }
 
 void SaveJpegToFile(const TBitmap& bitmap, const QString& fileName) {

@@ -14,16 +14,56 @@ constexpr int NearSquare(int c, int low) {
 }
 constexpr int FarSquare(int c, int low) { return Square(std::max(c - low, low + 7 - c)); }
 
+// The cells of one band of the build: the answers of its mixed cells, in cell order.
+struct TCellBand {
+  std::vector<std::uint8_t> blocks;
+  std::vector<std::uint16_t> entries;  // kSame | answer, or the block's number within the band
+};
+
+constexpr int kCellBands = 64;
+
 }  // namespace
 
-TNearestColor::TNearestColor(std::vector<TRGBQuad> palette)
-    : palette_(std::move(palette)), cellEntry_(32 * 32 * 32, kUnknown) {}
+// Each band fills its own cells into its own blocks; the blocks are then laid end to end in band
+// order, so the index is the same however the bands were shared out.
+TNearestColor::TNearestColor(std::vector<TRGBQuad> palette, const TTaskRunner& run)
+    : palette_(std::move(palette)), cellEntry_(kCells) {
+  constexpr int kCellsPerBand = kCells / kCellBands;
+  std::vector<TCellBand> bands(kCellBands);
+  run(kCellBands, [&](int index) {
+    TCellBand& band = bands[index];
+    band.entries.resize(kCellsPerBand);
+    std::uint8_t answers[kCellColors];
+    for (int i = 0; i < kCellsPerBand; ++i) {
+      const auto cell = static_cast<unsigned>(index * kCellsPerBand + i);
+      if (FillCell(cell, answers)) {
+        band.entries[i] = static_cast<std::uint16_t>(kSame | answers[0]);
+      } else {
+        band.entries[i] = static_cast<std::uint16_t>(band.blocks.size() / kCellColors);
+        band.blocks.insert(band.blocks.end(), answers, answers + kCellColors);
+      }
+    }
+  });
+  std::size_t total = 0;
+  for (const TCellBand& band : bands) total += band.blocks.size();
+  answers_.reserve(total);
+  for (int index = 0; index < kCellBands; ++index) {
+    const auto offset = static_cast<std::uint16_t>(answers_.size() / kCellColors);
+    const TCellBand& band = bands[index];
+    for (int i = 0; i < kCellsPerBand; ++i) {
+      const std::uint16_t entry = band.entries[i];
+      cellEntry_[index * kCellsPerBand + i] =
+          entry >= kSame ? entry : static_cast<std::uint16_t>(entry + offset);
+    }
+    answers_.insert(answers_.end(), band.blocks.begin(), band.blocks.end());
+  }
+}
 
 // Only entries whose nearest point of the cell is no farther than the farthest point of the
 // cell from some entry can win anywhere in the cell: the winner for a colour x is at most as far
 // from x as that entry, which is at most its far bound. Every entry tied with the winner
 // passes the same test, so keeping the candidates in index order keeps the lowest-index rule.
-std::uint16_t TNearestColor::FillCell(unsigned cell) {
+bool TNearestColor::FillCell(unsigned cell, std::uint8_t* out) const {
   const int lowRed = static_cast<int>((cell >> 10) & 31) * 8;
   const int lowGreen = static_cast<int>((cell >> 5) & 31) * 8;
   const int lowBlue = static_cast<int>(cell & 31) * 8;
@@ -33,43 +73,35 @@ std::uint16_t TNearestColor::FillCell(unsigned cell) {
     bound = std::min(bound, FarSquare(p.red, lowRed) + FarSquare(p.green, lowGreen) +
                                 FarSquare(p.blue, lowBlue));
   }
-  std::vector<std::uint8_t> candidates;
+  std::uint8_t candidates[256];
+  int candidateCount = 0;
   for (std::size_t i = 0; i < palette_.size(); ++i) {
     const TRGBQuad& p = palette_[i];
     if (NearSquare(p.red, lowRed) + NearSquare(p.green, lowGreen) + NearSquare(p.blue, lowBlue) <=
         bound) {
-      candidates.push_back(static_cast<std::uint8_t>(i));
+      candidates[candidateCount++] = static_cast<std::uint8_t>(i);
     }
   }
 
-  const auto block = static_cast<std::uint16_t>(answers_.size() / kCellColors);
-  answers_.resize(answers_.size() + kCellColors);
-  std::uint8_t* out = answers_.data() + static_cast<std::size_t>(block) * kCellColors;
+  const std::uint8_t* const first = out;
   for (int r = lowRed; r < lowRed + 8; ++r) {
     for (int g = lowGreen; g < lowGreen + 8; ++g) {
       for (int b = lowBlue; b < lowBlue + 8; ++b) {
         int best = std::numeric_limits<int>::max();
-        std::uint8_t bestIndex = candidates.front();
-        for (const std::uint8_t i : candidates) {
-          const TRGBQuad& p = palette_[i];
+        std::uint8_t bestIndex = candidates[0];
+        for (int c = 0; c < candidateCount; ++c) {
+          const TRGBQuad& p = palette_[candidates[c]];
           const int d = Square(p.red - r) + Square(p.green - g) + Square(p.blue - b);
           if (d < best) {
             best = d;
-            bestIndex = i;
+            bestIndex = candidates[c];
           }
         }
         *out++ = bestIndex;
       }
     }
   }
-  const std::uint8_t* answers = answers_.data() + static_cast<std::size_t>(block) * kCellColors;
-  if (std::all_of(answers, answers + kCellColors, [&](std::uint8_t a) { return a == answers[0]; })) {
-    cellEntry_[cell] = static_cast<std::uint16_t>(kSame | answers[0]);
-    answers_.resize(answers_.size() - kCellColors);
-  } else {
-    cellEntry_[cell] = block;
-  }
-  return cellEntry_[cell];
+  return std::all_of(first, first + kCellColors, [&](std::uint8_t a) { return a == first[0]; });
 }
 
 }  // namespace temirio

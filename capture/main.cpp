@@ -3,6 +3,7 @@
 #include "BmpFile.h"
 #include "CaptureNumbering.h"
 #include "CapturePrinting.h"
+#include "ColorConversion.h"
 #include "Desktop.h"
 #include "ErrorDisplay.h"
 #include "Exception.h"
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <climits>
 #include <functional>
+#include <malloc.h>
 
 namespace temirio {
 
@@ -32,6 +34,7 @@ const QString kPausedTip = QStringLiteral("Temirio(停止中)");
 constexpr int kOneSecond = 1000;
 // The capturing picture stays at least this long after a capture began, so that it is seen.
 constexpr qint64 kCapturingPictureMs = 300;
+constexpr int kOneMinute = 60 * 1000;
 
 // The settings dialog marks itself with this object name while it is open.
 bool SettingsDialogOpen() {
@@ -43,7 +46,7 @@ bool SettingsDialogOpen() {
 
 }  // namespace
 
-std::unique_ptr<TBitmap> GrabImage(IScreenGrabber& screen, int mode) {
+std::unique_ptr<TBitmap> GrabImage(IScreenGrabber& screen, int mode, bool shared) {
   std::optional<TRect> area;
   switch (mode) {
     case 1: area = screen.PrimaryScreen(); break;
@@ -54,7 +57,12 @@ std::unique_ptr<TBitmap> GrabImage(IScreenGrabber& screen, int mode) {
   if (!area) area = screen.PrimaryScreen();
   auto image = std::make_unique<TBitmap>(area->width, area->height, TPixelFormat::pfDevice,
                                          TBitmap::Uninitialized{});
-  if (!image->Empty()) screen.Grab(*area, *image);
+  if (image->Empty()) return image;
+  if (shared) {
+    screen.GrabShared(*area, *image);
+  } else {
+    screen.Grab(*area, *image);
+  }
   return image;
 }
 
@@ -69,6 +77,7 @@ TCaptMain::TCaptMain(TCaptMainServices services, QString settingsFileName, QWidg
   };
   DelayTimer.OnTimer = guarded(&TCaptMain::DelayTimerTimer);
   SequenceTimer.OnTimer = guarded(&TCaptMain::SequenceTimerTimer);
+  IdleTimer.OnTimer = guarded(&TCaptMain::IdleTimerTimer);
   connect(PopupMenu1.addAction(QStringLiteral("設定")), &QAction::triggered, this,
           guarded(&TCaptMain::N1Click));
   connect(PopupMenu1.addAction(QStringLiteral("終了")), &QAction::triggered, this,
@@ -96,6 +105,10 @@ void TCaptMain::FormCreate() {
   SoundPlayer = new TWavePlayer(services_.audio, this);
   LoadSettings();
   if (closed_) return;
+  // The colour search of an indexed depth is made now, while nothing waits for it.
+  if (CaptureSettings.Color >= 0 && CaptureSettings.Color <= 5) {
+    PrepareColorMatchingInBackground(static_cast<TPixelFormat>(CaptureSettings.Color + 1));
+  }
   CaptureCount = 0;
   Paused = false;
   services_.tray.Add(TTrayPicture::Running, kRunningTip);
@@ -117,6 +130,7 @@ void TCaptMain::CloseProgram() {
   closed_ = true;
   DelayTimer.SetInterval(0);
   SequenceTimer.SetInterval(0);
+  IdleTimer.SetInterval(0);
   RunGuarded(services_.messages, [this] { FormCloseQuery(); });
   // exit() rather than quit(), which does nothing before the main loop runs: it also ends any
   // modal loop that is running, the first start's welcome box included.
@@ -164,7 +178,7 @@ void TCaptMain::HookHotKey1HotKey(QObject* /*Sender*/, int Index) {
   switch (Index) {
     case 1:
     case 2:
-    case 3: image = GrabImage(services_.screen, Index); break;
+    case 3: image = GrabImage(services_.screen, Index, /*shared=*/true); break;
     case 4: DelayKey(); break;
     case 5: SequenceKey(); break;
     default: break;
@@ -172,12 +186,16 @@ void TCaptMain::HookHotKey1HotKey(QObject* /*Sender*/, int Index) {
   // Shown once the screen is grabbed, so that the picture is not part of the capture itself.
   if (settings.ICON) ShowCapturingIcon();
   if (image) {
+    RestartIdleTimer();
     SoundCapture();
     const QString base = CaptureFileBase(settings.SavePath, settings.SaveFileName);
     CaptureCount = Numbering.Next(CaptureCount, base);
     if (settings.Color >= 0 && settings.Color <= 5) {
       image->SetPixelFormat(static_cast<TPixelFormat>(settings.Color + 1));
     }
+    // A printout can run a nested capture, which grabs again: from here on the image keeps
+    // pixels of its own.
+    image->OwnPixels();
     SaveCapture(*image, base);
     if (settings.Print) PrintCapture(*image);
   }
@@ -265,6 +283,19 @@ void TCaptMain::SequenceKey() {
   } else {
     SequenceTimer.SetInterval(0);
   }
+}
+
+// Each capture starts the minute anew.
+void TCaptMain::RestartIdleTimer() {
+  IdleTimer.SetInterval(0);
+  IdleTimer.SetInterval(kOneMinute);
+}
+
+void TCaptMain::IdleTimerTimer() {
+  IdleTimer.SetInterval(0);
+  services_.screen.Rest();
+  // The capture's buffers were freed into the heap, which would otherwise keep them.
+  malloc_trim(0);
 }
 
 bool TCaptMain::CountUp() {

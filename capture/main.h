@@ -39,7 +39,9 @@ struct TCaptMainServices {
 // Grabs the whole screen (mode 1), the foreground window with its frame (2) or its client area
 // (3) into a new image in the display's own format; any other mode gives an empty image. With no
 // window in front, modes 2 and 3 take the whole screen: the desktop is what is in front then.
-std::unique_ptr<TBitmap> GrabImage(IScreenGrabber& screen, int mode);
+// A shared grab may borrow the grabber's buffer (IScreenGrabber::GrabShared), for a capture that
+// converts the image before it grabs again.
+std::unique_ptr<TBitmap> GrabImage(IScreenGrabber& screen, int mode, bool shared = false);
 
 // The resident main window: never shown, it owns the settings, the hotkeys, the timers, the tray
 // icon and the capture sound, and runs every capture.
@@ -71,6 +73,8 @@ class TCaptMain : public QWidget {
   // The one-second ticks of delayed and continuous capture.
   void DelayTimerTimer();
   void SequenceTimerTimer();
+  // A minute after the last capture: what keeps captures quick is given back.
+  void IdleTimerTimer();
 
   // A press of a mouse button over the tray icon: pause and resume, or the menu.
   void TrayIconMessage(TTrayButton button);
@@ -103,6 +107,7 @@ class TCaptMain : public QWidget {
 
   TTimer DelayTimer;
   TTimer SequenceTimer;
+  TTimer IdleTimer;
   // The tray menu: "設定", "終了", a separator, "ヘルプ".
   QMenu PopupMenu1;
 
@@ -118,6 +123,7 @@ class TCaptMain : public QWidget {
   void SaveCapture(const TBitmap& image, const QString& base);
   void PrintCapture(const TBitmap& image);
 
+  void RestartIdleTimer();
   void UnregisterHotKeys();
   // A count that has passed a lowered DelayTime counts as reached; a negative one acts as 0.
   bool CountUp();

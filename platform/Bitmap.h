@@ -45,16 +45,24 @@ struct TUninitializedAllocator : std::allocator<T> {
 
 using TBitmapBits = std::vector<std::uint8_t, TUninitializedAllocator<std::uint8_t>>;
 
-// An image of W x H pixels in one pixel format. Rows are stored top row first, each padded to a
-// multiple of 4 bytes, so that a row is laid out exactly as a BMP row of the same format.
+// An image of W x H pixels in one pixel format. Each row is padded to a multiple of 4 bytes, so
+// that a row is laid out exactly as a BMP row of the same format. Rows are stored top row first,
+// except in a converted image, whose rows lie bottom row first as a BMP file holds them, so that
+// Bits() is the file's pixel data as it stands. ScanLine(y) finds row y either way.
+//
+// A grab can also borrow pixels it does not own (a shared-memory segment): such an image, and
+// any copy of it, is valid only until the owner reuses that memory; a conversion, or OwnPixels,
+// gives it pixels of its own.
 class TBitmap {
  public:
   TBitmap() = default;
   // All pixels 0.
   TBitmap(int width, int height, TPixelFormat format = TPixelFormat::pfDevice);
-  // Pixels undefined: for a grab, which writes every byte.
+  // Pixels undefined: for a grab or a conversion, which writes every byte.
   struct Uninitialized {};
   TBitmap(int width, int height, TPixelFormat format, Uninitialized);
+  enum class TRowOrder { TopDown, BottomUp };
+  TBitmap(int width, int height, TPixelFormat format, Uninitialized, TRowOrder order);
 
   int Width() const { return width_; }
   int Height() const { return height_; }
@@ -63,26 +71,44 @@ class TBitmap {
   int BitCount() const { return BitsPerPixel(format_); }
   int Stride() const { return stride_; }
 
-  // Converts the pixels in place to the given format; setting the format it already has
-  // changes nothing.
+  // Converts the pixels to the given format, in bands on the capture workers, into a new
+  // bottom-up image; setting the format it already has changes nothing. Defined beside the
+  // conversions it runs, in ColorConversion.cpp.
   void SetPixelFormat(TPixelFormat format);
 
-  std::uint8_t* ScanLine(int y) { return bits_.data() + static_cast<std::size_t>(y) * stride_; }
-  const std::uint8_t* ScanLine(int y) const {
-    return bits_.data() + static_cast<std::size_t>(y) * stride_;
-  }
+  std::uint8_t* ScanLine(int y) { return Base() + RowOffset(y); }
+  const std::uint8_t* ScanLine(int y) const { return Base() + RowOffset(y); }
+  bool BottomUp() const { return order_ == TRowOrder::BottomUp; }
+  // The stored rows, in their storage order; empty for an image that borrows its pixels.
   TBitmapBits& Bits() { return bits_; }
   const TBitmapBits& Bits() const { return bits_; }
+
+  // Makes this a pfDevice image of W x H whose rows, top row first, `stride` bytes apart, are
+  // the memory at `pixels`, which stays its owner's.
+  void Borrow(int width, int height, std::uint8_t* pixels, int stride);
+  bool Borrowed() const { return borrowed_ != nullptr; }
+  // Copies borrowed pixels into the image's own memory; an image that owns its pixels stays as
+  // it is.
+  void OwnPixels();
 
   // 2, 16 or 256 entries at 1, 4 and 8 bits; empty otherwise.
   const std::vector<TRGBQuad>& ColorTable() const { return colorTable_; }
   void SetColorTable(std::vector<TRGBQuad> table) { colorTable_ = std::move(table); }
 
  private:
+  std::uint8_t* Base() { return borrowed_ ? borrowed_ : bits_.data(); }
+  const std::uint8_t* Base() const { return borrowed_ ? borrowed_ : bits_.data(); }
+  std::size_t RowOffset(int y) const {
+    const int row = order_ == TRowOrder::BottomUp ? height_ - 1 - y : y;
+    return static_cast<std::size_t>(row) * stride_;
+  }
+
   int width_ = 0;
   int height_ = 0;
   TPixelFormat format_ = TPixelFormat::pfDevice;
   int stride_ = 0;
+  TRowOrder order_ = TRowOrder::TopDown;
+  std::uint8_t* borrowed_ = nullptr;
   TBitmapBits bits_;
   std::vector<TRGBQuad> colorTable_;
 };

@@ -28,6 +28,12 @@ class IScreenGrabber {
   // Copies the pixels shown on the screen in `area` into `into`, a pfDevice bitmap of the area's
   // size, writing every byte of it. Parts of the area outside the screen come out black.
   virtual void Grab(const TRect& area, TBitmap& into) = 0;
+  // The same for a grab that is converted at once: `into` may instead be made to borrow the
+  // grabber's own buffer (Borrowed()), which stays valid until the next grab or Rest.
+  virtual void GrabShared(const TRect& area, TBitmap& into) { Grab(area, into); }
+  // Gives back what is kept between grabs to make them quick, once captures have stopped for a
+  // while; the next grab makes it again.
+  virtual void Rest() {}
 };
 
 }  // namespace temirio

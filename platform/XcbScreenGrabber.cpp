@@ -89,6 +89,10 @@ struct XcbScreenGrabber::Session {
   RootFormat format = ReadRootFormat(x);
   bool shmUsable = false;
   bool randrHasPrimary = false;
+  // The screen's rectangles as last asked for; RandR tells of every change, after which they are
+  // asked for again, so that a grab needs no round trip before it.
+  std::optional<TRect> primaryRect;
+  std::optional<TRect> rootRect;
   std::unique_ptr<XcbShmSegment> segment;
   xcb_atom_t activeWindow = x.Atom("_NET_ACTIVE_WINDOW");
   xcb_atom_t windowType = x.Atom("_NET_WM_WINDOW_TYPE");
@@ -105,15 +109,45 @@ struct XcbScreenGrabber::Session {
       auto version = FetchReply(c, xcb_randr_query_version_reply, xcb_randr_query_version(c, 1, 3));
       randrHasPrimary = version && (version->major_version > 1 ||
                                     (version->major_version == 1 && version->minor_version >= 3));
+      // A new primary output, mode or layout, and a resized root window.
+      std::uint16_t mask = XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE;
+      if (version && (version->major_version > 1 || version->minor_version >= 2)) {
+        mask |= XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE | XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE;
+      }
+      xcb_randr_select_input(c, x.Root(), mask);
+      xcb_flush(c);
     }
     if (x.Broken()) ConnectionLost();
   }
 
+  // Forgets the rectangles once the screen has changed. This connection selects no other
+  // events, so anything that arrives is RandR's news (or an error of a request without reply).
+  void FollowScreenChanges() {
+    bool changed = false;
+    while (xcb_generic_event_t* event = xcb_poll_for_event(x.get())) {
+      std::free(event);
+      changed = true;
+    }
+    if (changed) primaryRect = rootRect = std::nullopt;
+  }
+
   // The whole root window, as large as it is now (RandR can resize it after we connected).
   TRect RootRect() {
+    FollowScreenChanges();
+    if (rootRect) return *rootRect;
     auto geometry = FetchReply(x.get(), xcb_get_geometry_reply, xcb_get_geometry(x.get(), x.Root()));
     if (!geometry) ConnectionLost();
-    return {0, 0, geometry->width, geometry->height};
+    rootRect = TRect{0, 0, geometry->width, geometry->height};
+    return *rootRect;
+  }
+
+  TRect PrimaryRect() {
+    FollowScreenChanges();
+    if (!primaryRect) {
+      const std::optional<TRect> output = PrimaryOutputRect();
+      primaryRect = output ? *output : RootRect();
+    }
+    return *primaryRect;
   }
 
   std::optional<TRect> PrimaryOutputRect() {
@@ -204,32 +238,45 @@ struct XcbScreenGrabber::Session {
     return frame;
   }
 
+  // Makes sure a segment of at least `size` bytes is attached, where the server offers MIT-SHM.
+  void PrepareSegment(std::size_t size) {
+    if (!shmUsable || (segment && segment->Size() >= size)) return;
+    segment.reset();
+    try {
+      segment = std::make_unique<XcbShmSegment>(x.get(), size);
+    } catch (const Exception&) {
+      if (x.Broken()) ConnectionLost();
+      shmUsable = false;  // a remote or sandboxed server: copy through the socket instead
+    }
+  }
+
+  // Has the server put `area`, which lies on the screen, into the segment.
+  void ReadIntoSegment(const TRect& area) {
+    xcb_connection_t* c = x.get();
+    auto reply = FetchReply(
+        c, xcb_shm_get_image_reply,
+        xcb_shm_get_image(c, x.Root(), static_cast<std::int16_t>(area.left),
+                          static_cast<std::int16_t>(area.top), static_cast<std::uint16_t>(area.width),
+                          static_cast<std::uint16_t>(area.height), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP,
+                          segment->Id(), 0));
+    if (!reply) Failed();
+  }
+
   // Reads `area`, which lies on the screen, into `into` at (x, y).
   void Read(const TRect& area, TBitmap& into, int atX, int atY) {
     const std::size_t size =
         static_cast<std::size_t>(ZPixmapStride(format.layout, area.width)) * area.height;
-    if (shmUsable && (!segment || segment->Size() < size)) {
-      segment.reset();
-      try {
-        segment = std::make_unique<XcbShmSegment>(x.get(), size);
-      } catch (const Exception&) {
-        if (x.Broken()) ConnectionLost();
-        shmUsable = false;  // a remote or sandboxed server: copy through the socket instead
-      }
+    PrepareSegment(size);
+    if (shmUsable) {
+      ReadIntoSegment(area);
+      CopyZPixmap(segment->Data(), format.layout, area.width, area.height, into, atX, atY);
+      return;
     }
     xcb_connection_t* c = x.get();
     const auto left = static_cast<std::int16_t>(area.left);
     const auto top = static_cast<std::int16_t>(area.top);
     const auto width = static_cast<std::uint16_t>(area.width);
     const auto height = static_cast<std::uint16_t>(area.height);
-    if (shmUsable) {
-      auto reply = FetchReply(c, xcb_shm_get_image_reply,
-                              xcb_shm_get_image(c, x.Root(), left, top, width, height, ~0u,
-                                                XCB_IMAGE_FORMAT_Z_PIXMAP, segment->Id(), 0));
-      if (!reply) Failed();
-      CopyZPixmap(segment->Data(), format.layout, area.width, area.height, into, atX, atY);
-      return;
-    }
     auto reply = FetchReply(c, xcb_get_image_reply,
                             xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, x.Root(), left, top, width,
                                           height, ~0u));
@@ -254,11 +301,7 @@ XcbScreenGrabber::Session& XcbScreenGrabber::Connected() {
   return *session_;
 }
 
-TRect XcbScreenGrabber::PrimaryScreen() {
-  Session& session = Connected();
-  if (auto output = session.PrimaryOutputRect()) return *output;
-  return session.RootRect();
-}
+TRect XcbScreenGrabber::PrimaryScreen() { return Connected().PrimaryRect(); }
 
 std::optional<TRect> XcbScreenGrabber::ForegroundWindowFrame() {
   Session& session = Connected();
@@ -288,6 +331,27 @@ void XcbScreenGrabber::Grab(const TRect& area, TBitmap& into) {
   if (!(visible == area)) std::fill(into.Bits().begin(), into.Bits().end(), std::uint8_t{0});
   if (visible.width == 0) return;
   session.Read(visible, into, visible.left - area.left, visible.top - area.top);
+}
+
+// The conversion that follows reads the pixels where the server put them: no copy in between.
+void XcbScreenGrabber::GrabShared(const TRect& area, TBitmap& into) {
+  Session& session = Connected();
+  if (session.format.problem) throw Exception(*session.format.problem);
+  const int stride = ZPixmapStride(session.format.layout, area.width);
+  if (area.width > 0 && area.height > 0 && IsDeviceLayout(session.format.layout) &&
+      Intersect(area, session.RootRect()) == area) {
+    session.PrepareSegment(static_cast<std::size_t>(stride) * area.height);
+    if (session.shmUsable) {
+      session.ReadIntoSegment(area);
+      into.Borrow(area.width, area.height, session.segment->Data(), stride);
+      return;
+    }
+  }
+  Grab(area, into);
+}
+
+void XcbScreenGrabber::Rest() {
+  if (session_) session_->segment.reset();
 }
 
 }  // namespace temirio

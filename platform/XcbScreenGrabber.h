@@ -15,7 +15,8 @@ class XcbScreenGrabber : public IScreenGrabber {
   XcbScreenGrabber();
   ~XcbScreenGrabber() override;
 
-  // The primary RandR output's rectangle, or the whole root window where there is none.
+  // The primary RandR output's rectangle, or the whole root window where there is none; kept
+  // until RandR reports a change.
   TRect PrimaryScreen() override;
   // The window manager's frame around the active window (_NET_ACTIVE_WINDOW); nullopt when no
   // window or the desktop is active.
@@ -24,6 +25,10 @@ class XcbScreenGrabber : public IScreenGrabber {
   // Copies from the root window, so that the pixels are those on the screen, overlapping
   // windows included.
   void Grab(const TRect& area, TBitmap& into) override;
+  // Lends the shared-memory segment itself where its pixels are already BGRX.
+  void GrabShared(const TRect& area, TBitmap& into) override;
+  // Detaches the shared-memory segment.
+  void Rest() override;
 
  private:
   struct Session;

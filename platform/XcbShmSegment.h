@@ -22,6 +22,7 @@ class XcbShmSegment {
   xcb_shm_seg_t Id() const { return segment_; }
   std::size_t Size() const { return size_; }
   const std::uint8_t* Data() const { return data_; }
+  std::uint8_t* Data() { return data_; }
 
  private:
   xcb_connection_t* connection_;

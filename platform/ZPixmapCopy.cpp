@@ -68,12 +68,12 @@ void ConvertRows(const std::uint8_t* source, int sourceStride, const TZPixmapLay
   }
 }
 
+}  // namespace
+
 bool IsDeviceLayout(const TZPixmapLayout& layout) {
   return layout.bitsPerPixel == 32 && !layout.msbFirst && layout.redMask == 0x00FF0000 &&
          layout.greenMask == 0x0000FF00 && layout.blueMask == 0x000000FF;
 }
-
-}  // namespace
 
 int ZPixmapStride(const TZPixmapLayout& layout, int width) {
   const std::int64_t bits = static_cast<std::int64_t>(width) * layout.bitsPerPixel;

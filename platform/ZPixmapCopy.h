@@ -20,6 +20,10 @@ struct TZPixmapLayout {
 // Bytes per row of an image of the given width.
 int ZPixmapStride(const TZPixmapLayout& layout, int width);
 
+// True when the bytes of each pixel already are blue, green, red and one more, as a pfDevice
+// image holds them (depth 24 or 32 on a little-endian server).
+bool IsDeviceLayout(const TZPixmapLayout& layout);
+
 // Why the layout cannot be read (unsupported pixel size, a missing or split colour mask), or
 // nullopt when CopyZPixmap can convert it.
 std::optional<const char*> ZPixmapLayoutProblem(const TZPixmapLayout& layout);

@@ -205,6 +205,41 @@ TEST_F(CapturePipelineTest, AFailedSaveLeavesAGapInTheNumbering) {
   EXPECT_EQ(Files(), QStringList({"shot2.bmp"}));
 }
 
+// The grab borrows the grabber's buffer; the conversion reads it there, and at a depth that
+// converts nothing the image copies it before the save. Either way the file holds the screen.
+TEST_F(CapturePipelineTest, ACaptureReadsItsGrabWhereTheGrabberLendsIt) {
+  fakes.screen.pixel = 0x00123456;
+  for (const int color : {4, 9}) {
+    SCOPED_TRACE(color);
+    main.CaptureSettings.Color = color;
+    main.HookHotKey1HotKey(nullptr, 1);
+    const std::vector<std::uint8_t> file =
+        ReadFileBytes(dir.filePath(QStringLiteral("shot%1.bmp").arg(main.CaptureCount)));
+    ASSERT_EQ(file.size(), 54u + 64u * 48u * (color == 4 ? 3u : 4u));
+    // The first and the last pixel of the rows, blue first.
+    EXPECT_EQ(std::vector<std::uint8_t>(file.begin() + 54, file.begin() + 57),
+              (std::vector<std::uint8_t>{0x56, 0x34, 0x12}));
+    const std::size_t last = file.size() - (color == 4 ? 3 : 4);
+    EXPECT_EQ(std::vector<std::uint8_t>(file.begin() + last, file.begin() + last + 3),
+              (std::vector<std::uint8_t>{0x56, 0x34, 0x12}));
+  }
+}
+
+// What keeps captures quick (the grabber's shared memory) is given back a minute after the last
+// capture, and every capture starts that minute anew.
+TEST_F(CapturePipelineTest, AMinuteAfterTheLastCaptureTheGrabberRests) {
+  EXPECT_EQ(main.IdleTimer.Interval(), 0);
+  main.HookHotKey1HotKey(nullptr, 4);  // the delay key captures nothing
+  EXPECT_EQ(main.IdleTimer.Interval(), 0);
+  main.HookHotKey1HotKey(nullptr, 1);
+  EXPECT_EQ(main.IdleTimer.Interval(), 60 * 1000);
+  main.IdleTimer.OnTimer();
+  EXPECT_EQ(fakes.screen.rests, 1);
+  EXPECT_EQ(main.IdleTimer.Interval(), 0);
+  main.HookHotKey1HotKey(nullptr, 1);
+  EXPECT_EQ(main.IdleTimer.Interval(), 60 * 1000);
+}
+
 TEST(CaptureFileBase, UsesTheNameUnchanged) {
   EXPECT_EQ(CaptureFileBase(QStringLiteral("/capt"), QStringLiteral("shot")), QStringLiteral("/capt/shot"));
   EXPECT_EQ(CaptureFileBase(QStringLiteral("/capt/"), QStringLiteral("shot")), QStringLiteral("/capt//shot"));

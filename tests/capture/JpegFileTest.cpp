@@ -1,6 +1,7 @@
 #include "Bitmap.h"
 #include "Exception.h"
 #include "FakeServices.h"
+#include "JpegBands.h"
 #include "JpegEncoder.h"
 #include "JpegFile.h"
 #include "TestFiles.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QStandardPaths>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -375,6 +377,102 @@ TEST_F(JpegFileTest, WriteCutShortIsReportedAndLeavesNoFile) {
   }
   EXPECT_EQ(message, QStringLiteral("ストリームへの書き込みエラー"));
   EXPECT_FALSE(QFile::exists(name));
+}
+
+// The rows of a pfDevice or pf24bit scene, as the encoder reads them.
+const std::uint8_t* SceneRow(const void* context, int y, std::uint8_t*) noexcept {
+  return static_cast<const TBitmap*>(context)->ScanLine(y);
+}
+
+// What one compressor writes for the whole image with a restart interval of one band.
+Bytes SingleCompressorFile(const TBitmap& scene, TJpegInput input) {
+  const int bandRows = JpegBandRows(scene.Width(), scene.Height());
+  TJpegBuffer buffer;
+  int code = 0;
+  EXPECT_TRUE(EncodeJpegBand(scene.Width(), {0, scene.Height()},
+                             JpegRestartInterval(scene.Width(), bandRows), input, SceneRow, &scene,
+                             buffer, code));
+  return Bytes(buffer.data, buffer.data + buffer.size);
+}
+
+// Decodes with ImageMagick into red, green, blue pixels.
+Bytes DecodeWithImageMagick(const QString& fileName) {
+  QProcess convert;
+  convert.start(QStringLiteral("convert"), {fileName, QStringLiteral("-depth"), QStringLiteral("8"),
+                                            QStringLiteral("rgb:-")});
+  if (!convert.waitForFinished(30000) || convert.exitCode() != 0) return {};
+  const QByteArray out = convert.readAllStandardOutput();
+  return Bytes(out.begin(), out.end());
+}
+
+struct BandedCase {
+  int width, height;
+  TPixelFormat format;
+};
+
+const BandedCase kBandedCases[] = {
+    {1920, 1080, TPixelFormat::pfDevice},  // 8 bands of 144 rows, the last one shorter
+    {333, 1000, TPixelFormat::pf24bit},    // an odd width and 128-row bands
+    {50, 129, TPixelFormat::pfDevice},     // one row more than a band: two bands
+};
+
+// A large image is encoded in bands on the workers and joined with restart markers: the file is
+// byte for byte what one compressor with that restart interval writes, with one frame, one scan
+// and a restart marker between each two bands.
+TEST_F(JpegFileTest, LargeImageIsJoinedFromBandsWithRestartMarkers) {
+  for (const BandedCase& c : kBandedCases) {
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+    TBitmap scene = MakeScene(c.width, c.height);
+    scene.SetPixelFormat(c.format);
+    const QString name = dir_.filePath(QStringLiteral("banded%1x%2.jpg").arg(c.width).arg(c.height));
+    SaveJpegToFile(scene, name);
+    const Bytes file = ReadFileBytes(name);
+    const TJpegInput input = c.format == TPixelFormat::pf24bit ? TJpegInput::Bgr : TJpegInput::Bgrx;
+    EXPECT_TRUE(file == SingleCompressorFile(scene, input)) << "differs from one compressor's file";
+
+    const int bandRows = JpegBandRows(c.width, c.height);
+    const int bands = (c.height + bandRows - 1) / bandRows;
+    ASSERT_GE(bands, 2);
+    int sof0 = 0, sos = 0, restarts = 0, eoi = 0;
+    for (std::size_t i = 0; i + 1 < file.size(); ++i) {
+      if (file[i] != 0xFF) continue;
+      const std::uint8_t marker = file[i + 1];
+      if (marker == 0xC0) ++sof0;
+      if (marker == 0xDA) ++sos;
+      if (marker == 0xD9) ++eoi;
+      if ((marker & 0xF8) == 0xD0) {
+        EXPECT_EQ(marker, 0xD0 + restarts % 8) << "restart markers in turn";
+        ++restarts;
+      }
+    }
+    EXPECT_EQ(sof0, 1);
+    EXPECT_EQ(sos, 1);
+    EXPECT_EQ(eoi, 1);
+    EXPECT_EQ(restarts, bands - 1);
+    const std::vector<Segment> segments = ParseSegments(file);
+    ASSERT_NE(Find(segments, 0xDD), nullptr);  // DRI: one band's MCUs
+    const int interval = JpegRestartInterval(c.width, bandRows);
+    EXPECT_EQ(Find(segments, 0xDD)->payload, (Bytes{std::uint8_t(interval >> 8), std::uint8_t(interval)}));
+    const Bytes& sof = Find(segments, 0xC0)->payload;
+    EXPECT_EQ(sof[1] << 8 | sof[2], c.height);
+  }
+}
+
+// libjpeg's own decoder and ImageMagick read the joined file as the image it was made from.
+TEST_F(JpegFileTest, BandedFileDecodesToTheSourceImage) {
+  ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("convert")).isEmpty());
+  for (const BandedCase& c : kBandedCases) {
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+    TBitmap scene = MakeScene(c.width, c.height);
+    scene.SetPixelFormat(c.format);
+    const QString name = dir_.filePath(QStringLiteral("joined%1x%2.jpg").arg(c.width).arg(c.height));
+    SaveJpegToFile(scene, name);
+    const Decoded decoded = Decode(name);
+    EXPECT_EQ(decoded.width, c.width);
+    EXPECT_EQ(decoded.height, c.height);
+    EXPECT_GT(Psnr(decoded.rgb, SourceRgb(MakeScene(c.width, c.height))), 32.0);
+    EXPECT_TRUE(DecodeWithImageMagick(name) == decoded.rgb) << "ImageMagick reads other pixels";
+  }
 }
 
 TEST_F(JpegFileTest, JpegCaptureIsSavedUnderTheNextNumber) {

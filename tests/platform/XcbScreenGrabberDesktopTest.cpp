@@ -373,3 +373,27 @@ TEST_F(XcbScreenGrabberDesktopTest, TakesThePrimaryOutputAsTheScreen) {
   xrandr(QStringLiteral("--noprimary"));
   EXPECT_EQ(grabber.PrimaryScreen(), root);
 }
+
+// A grab that is converted at once reads the pixels in the shared-memory segment itself; areas
+// that reach off the screen, and servers without MIT-SHM, get a copy of their own. After a rest
+// the segment is made again.
+TEST_F(XcbScreenGrabberDesktopTest, LendsTheSharedSegmentForAreasOnTheScreen) {
+  const TRect screen = desktop.Screen();
+  const bool shm = !qEnvironmentVariable("TEMIRIO_XVFB_OPTIONS").contains(u"MIT-SHM");
+  desktop.WaitUntilSettled(grabber);
+  const ScreenShot shown(screen.width, screen.height);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "first grab" : "after a rest");
+    TBitmap whole(screen.width, screen.height);
+    grabber.GrabShared(screen, whole);
+    EXPECT_EQ(whole.Borrowed(), shm);
+    ExpectScreenShows(whole, screen, shown, "whole screen, shared");
+
+    const TRect corner{-10, -20, 100, 80};
+    TBitmap part(corner.width, corner.height);
+    grabber.GrabShared(corner, part);
+    EXPECT_FALSE(part.Borrowed());
+    ExpectScreenShows(part, corner, shown, "off the top left corner, shared");
+    grabber.Rest();
+  }
+}

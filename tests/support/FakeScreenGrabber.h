@@ -3,6 +3,7 @@
 #include "Bitmap.h"
 #include "ScreenGrabber.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -10,7 +11,9 @@
 namespace temirio {
 
 // A screen of a fixed size whose every pixel is one BGRX colour, with an optional foreground
-// window. Records the areas it was asked to grab.
+// window. Records the areas it was asked to grab. A shared grab lends a buffer of its own, as the
+// X11 grabber lends its shared-memory segment; the next grab or Rest scribbles over it, so an
+// image that still borrowed it shows that.
 class FakeScreenGrabber : public IScreenGrabber {
  public:
   TRect PrimaryScreen() override { return screen; }
@@ -25,6 +28,20 @@ class FakeScreenGrabber : public IScreenGrabber {
     }
   }
 
+  void GrabShared(const TRect& area, TBitmap& into) override {
+    Scribble();
+    grabs.push_back(area);
+    lent = TBitmap(area.width, area.height);
+    Grab(area, lent);
+    grabs.pop_back();
+    into.Borrow(area.width, area.height, lent.Bits().data(), lent.Stride());
+  }
+  void Rest() override {
+    Scribble();
+    ++rests;
+  }
+  void Scribble() { std::fill(lent.Bits().begin(), lent.Bits().end(), std::uint8_t{0x5A}); }
+
   TRect screen{0, 0, 64, 48};
   std::optional<TRect> frame;
   std::optional<TRect> client;
@@ -32,6 +49,8 @@ class FakeScreenGrabber : public IScreenGrabber {
   std::vector<TRect> grabs;
   // Runs at each grab, to look at what else was done by then.
   std::function<void()> onGrab;
+  TBitmap lent;
+  int rests = 0;
 };
 
 }  // namespace temirio

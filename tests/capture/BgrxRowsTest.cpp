@@ -1,5 +1,5 @@
 #include "Bitmap.h"
-#include "Rgb24.h"
+#include "BgrxRows.h"
 
 #include <gtest/gtest.h>
 
@@ -22,10 +22,10 @@ struct ExpansionCase {
   int width;
   std::vector<TRGBQuad> table;
   Bytes row;       // the pixel bytes of one row, before padding
-  Bytes expected;  // red, green, blue per pixel
+  Bytes expected;  // red, green, blue per pixel (a 32-bit row keeps its fourth byte)
 };
 
-TEST(Rgb24Test, ExpandsEveryFormatToRedGreenBlue) {
+TEST(BgrxRowsTest, ExpandsEveryFormatToBlueGreenRedX) {
   const std::vector<ExpansionCase> cases = {
       // Nine pixels cross a byte boundary; the leftmost pixel is the high bit.
       {"1 bit", TPixelFormat::pf1bit, 9,
@@ -60,8 +60,14 @@ TEST(Rgb24Test, ExpandsEveryFormatToRedGreenBlue) {
     TBitmap bitmap(c.width, 2, c.format);
     bitmap.SetColorTable(c.table);
     std::copy(c.row.begin(), c.row.end(), bitmap.ScanLine(1));
-    Bytes rgb(3 * c.width, 0xEE);
-    ExpandRowToRgb24(bitmap, 1, rgb.data());
+    Bytes buffer(4 * c.width, 0xEE);
+    const std::uint8_t* bgrx = ExpandRowToBgrx(bitmap, 1, buffer.data());
+    Bytes rgb;
+    for (int x = 0; x < c.width; ++x, bgrx += 4) {
+      rgb.insert(rgb.end(), {bgrx[2], bgrx[1], bgrx[0]});
+      const bool direct = c.format == TPixelFormat::pf32bit || c.format == TPixelFormat::pfDevice;
+      EXPECT_EQ(bgrx[3], direct ? 99 : 0) << "pixel " << x;
+    }
     EXPECT_EQ(rgb, c.expected);
   }
 }

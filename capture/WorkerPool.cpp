@@ -1,0 +1,115 @@
+#include "WorkerPool.h"
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <memory>
+
+namespace temirio {
+namespace {
+
+// What the threads of one Run share. Helpers that start after every task has been taken find
+// nothing left and never touch the task, which lives only as long as Run.
+struct TBatch {
+  const std::function<void(int)>* task = nullptr;
+  int count = 0;
+  std::atomic<int> next{0};
+  std::mutex mutex;
+  std::condition_variable finished;
+  int done = 0;
+  std::exception_ptr error;
+
+  void TakeTasks() {
+    for (int index = next++; index < count; index = next++) {
+      std::exception_ptr thrown;
+      try {
+        (*task)(index);
+      } catch (...) {
+        thrown = std::current_exception();
+      }
+      // The lock publishes the task's writes to whoever waits for the batch.
+      const std::lock_guard lock(mutex);
+      if (thrown && !error) error = thrown;
+      if (++done == count) finished.notify_all();
+    }
+  }
+};
+
+}  // namespace
+
+TWorkerPool::TWorkerPool(int threads) { Start(threads); }
+
+TWorkerPool::~TWorkerPool() { Stop(); }
+
+void TWorkerPool::Start(int threads) {
+  stopping_ = false;
+  for (int i = 0; i < std::max(1, threads); ++i) threads_.emplace_back([this] { Work(); });
+}
+
+// Jobs already posted still run: a posted build must not be left half done.
+void TWorkerPool::Stop() {
+  {
+    const std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  for (std::thread& thread : threads_) thread.join();
+  threads_.clear();
+}
+
+void TWorkerPool::Restart(int threads) {
+  Stop();
+  Start(threads);
+}
+
+void TWorkerPool::Work() {
+  for (;;) {
+    std::function<void()> job;
+    {
+      std::unique_lock lock(mutex_);
+      wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+      if (jobs_.empty()) return;
+      job = std::move(jobs_.front());
+      jobs_.pop_front();
+    }
+    job();
+  }
+}
+
+void TWorkerPool::Post(std::function<void()> job) {
+  {
+    const std::lock_guard lock(mutex_);
+    jobs_.push_back(std::move(job));
+  }
+  wake_.notify_one();
+}
+
+void TWorkerPool::Run(int count, const std::function<void(int)>& task) {
+  if (count <= 0) return;
+  if (count == 1) {
+    task(0);
+    return;
+  }
+  auto batch = std::make_shared<TBatch>();
+  batch->task = &task;
+  batch->count = count;
+  const int helpers = std::min(count - 1, Threads());
+  {
+    const std::lock_guard lock(mutex_);
+    for (int i = 0; i < helpers; ++i) jobs_.emplace_back([batch] { batch->TakeTasks(); });
+  }
+  wake_.notify_all();
+  batch->TakeTasks();
+  std::unique_lock lock(batch->mutex);
+  batch->finished.wait(lock, [&] { return batch->done == batch->count; });
+  if (batch->error) std::rethrow_exception(batch->error);
+}
+
+// With the thread that asks, which does its share, one thread per core and at most 8.
+TWorkerPool& CaptureWorkers() {
+  static TWorkerPool pool(
+      static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2u, 8u)) - 1);
+  return pool;
+}
+
+}  // namespace temirio

@@ -1,0 +1,72 @@
+#include "WorkerPool.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <set>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace temirio {
+namespace {
+
+TEST(WorkerPoolTest, RunsEveryTaskOnceAndReturnsWhenAllAreDone) {
+  TWorkerPool pool(4);
+  for (const int count : {0, 1, 2, 7, 100}) {
+    std::vector<int> runs(static_cast<std::size_t>(count), 0);
+    std::mutex mutex;
+    std::set<std::thread::id> threads;
+    pool.Run(count, [&](int index) {
+      ++runs[static_cast<std::size_t>(index)];  // each index belongs to one task alone
+      const std::lock_guard lock(mutex);
+      threads.insert(std::this_thread::get_id());
+    });
+    EXPECT_EQ(runs, std::vector<int>(static_cast<std::size_t>(count), 1)) << count << " tasks";
+    EXPECT_LE(threads.size(), 5u);
+  }
+}
+
+// The caller does its share, so a batch finishes even while every worker is busy elsewhere.
+TEST(WorkerPoolTest, FinishesABatchWhileTheWorkersAreBusy) {
+  TWorkerPool pool(2);
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::atomic<int> blocked{0};
+  for (int i = 0; i < 2; ++i) {
+    pool.Post([&, released] {
+      ++blocked;
+      released.wait();
+    });
+  }
+  std::atomic<int> done{0};
+  pool.Run(10, [&](int) { ++done; });
+  EXPECT_EQ(done, 10);
+  release.set_value();
+}
+
+TEST(WorkerPoolTest, ThrowsTheFirstErrorAfterTheOtherTasksHaveRun) {
+  TWorkerPool pool(3);
+  std::atomic<int> done{0};
+  EXPECT_THROW(pool.Run(20, [&](int index) {
+    ++done;
+    if (index % 5 == 0) throw std::runtime_error("band failed");
+  }), std::runtime_error);
+  EXPECT_EQ(done, 20);
+}
+
+// A posted job may share out work of its own, as the start-up build of the colour index does.
+TEST(WorkerPoolTest, APostedJobCanRunABatch) {
+  TWorkerPool pool(3);
+  std::promise<int> result;
+  pool.Post([&] {
+    std::atomic<int> sum{0};
+    pool.Run(50, [&](int index) { sum += index; });
+    result.set_value(sum);
+  });
+  EXPECT_EQ(result.get_future().get(), 49 * 50 / 2);
+}
+
+}  // namespace
+}  // namespace temirio
