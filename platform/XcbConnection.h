@@ -1,23 +1,15 @@
 #pragma once
 
+#include "XcbReply.h"
+
 #include <xcb/xcb.h>
 
-#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
 
 namespace temirio {
-
-// Frees what xcb hands out with malloc: replies and errors.
-struct FreeDeleter {
-  void operator()(void* pointer) const { std::free(pointer); }
-};
-
-template <typename Reply>
-using XcbReply = std::unique_ptr<Reply, FreeDeleter>;
-using XcbError = std::unique_ptr<xcb_generic_error_t, FreeDeleter>;
 
 // Waits for the reply to one request: null when the server answered with an error (kept in
 // `error` when the caller asks for it) or when the connection has broken.

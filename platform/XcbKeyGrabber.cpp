@@ -1,6 +1,7 @@
 #include "XcbKeyGrabber.h"
 
 #include "VirtualKeys.h"
+#include "XcbReply.h"
 
 #include <QGuiApplication>
 #include <QWidget>
@@ -19,12 +20,6 @@
 namespace temirio {
 
 namespace {
-
-struct FreeDeleter {
-  void operator()(void* pointer) const { std::free(pointer); }
-};
-template <typename T>
-using XcbPointer = std::unique_ptr<T, FreeDeleter>;
 
 constexpr std::uint8_t kSendEventBit = 0x80;
 constexpr std::uint16_t kModifierBits = 0xFF;  // the state's upper bits are buttons and groups
@@ -72,7 +67,7 @@ void XcbKeyGrabber::ReadModifierMapping() {
   altMask_ = XCB_MOD_MASK_1;
   lockMasks_[0] = XCB_MOD_MASK_LOCK;
   lockMasks_[1] = lockMasks_[2] = 0;
-  const XcbPointer<xcb_get_modifier_mapping_reply_t> reply(xcb_get_modifier_mapping_reply(
+  const XcbReply<xcb_get_modifier_mapping_reply_t> reply(xcb_get_modifier_mapping_reply(
       connection_, xcb_get_modifier_mapping(connection_), nullptr));
   if (!reply) return;
   const xcb_keycode_t* keyCodes = xcb_get_modifier_mapping_keycodes(reply.get());
@@ -155,7 +150,7 @@ TGrabResult XcbKeyGrabber::GrabKeys(const TGrab& grab) {
   }
   TGrabResult result = TGrabResult::Grabbed;
   for (const xcb_void_cookie_t cookie : cookies) {
-    const XcbPointer<xcb_generic_error_t> error(xcb_request_check(connection_, cookie));
+    const XcbError error(xcb_request_check(connection_, cookie));
     if (!error) continue;
     if (error->error_code == XCB_ACCESS) {
       result = TGrabResult::HeldByOtherProgram;
@@ -252,7 +247,7 @@ void XcbKeyGrabber::ActivateWindow(QWidget& window) {
   const WId id = window.window()->internalWinId();
   if (!id) return;
   static const char kName[] = "_NET_ACTIVE_WINDOW";
-  const XcbPointer<xcb_intern_atom_reply_t> atom(xcb_intern_atom_reply(
+  const XcbReply<xcb_intern_atom_reply_t> atom(xcb_intern_atom_reply(
       connection_, xcb_intern_atom(connection_, 0, sizeof kName - 1, kName), nullptr));
   if (!atom) return;
   xcb_client_message_event_t message{};

@@ -1,5 +1,6 @@
 // A capture printed through a real CUPS scheduler onto the cups-pdf printer, and the page it
 // produces, rendered back to pixels.
+#include "DesktopTools.h"
 #include "Bitmap.h"
 #include "ErrorDisplay.h"
 #include "FakeAudioOutput.h"
@@ -62,13 +63,6 @@ QRect Bounds(const QImage& page, bool (*inside)(QRgb)) {
 bool Inked(QRgb c) { return qRed(c) < 240 || qGreen(c) < 240 || qBlue(c) < 240; }
 bool Yellow(QRgb c) { return qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) < 80; }
 
-QString RunTool(const QString& program, const QStringList& arguments) {
-  QProcess process;
-  process.start(program, arguments);
-  process.waitForFinished(60000);
-  return QString::fromUtf8(process.readAllStandardOutput());
-}
-
 // Dots of the printer as pixels of the rendered page.
 int Rendered(int dots, int dpi) { return dots * kRenderDpi / dpi; }
 
@@ -124,7 +118,7 @@ TEST(CupsPrintTest, PrintsEachCaptureOnALandscapePageOfTheDefaultPrinter) {
                    << cups.ErrorLog().toStdString();
   EXPECT_EQ(job->state, QStringLiteral("completed")) << cups.ErrorLog().toStdString();
   // Qt hands the scheduler a landscape page: A4 lying on its side.
-  EXPECT_TRUE(RunTool(QStringLiteral("pdfinfo"), {cups.SpoolFile(job->id)})
+  EXPECT_TRUE(RunTool(QStringLiteral("pdfinfo"), {cups.SpoolFile(job->id)}, 60000)
                   .contains(QStringLiteral("842 x 595")));
 
   // The factor the printer's landscape page gives, and a sanity check of it: enlarged, and
@@ -145,7 +139,8 @@ TEST(CupsPrintTest, PrintsEachCaptureOnALandscapePageOfTheDefaultPrinter) {
   const QString prefix = folder.filePath(QStringLiteral("page"));
   RunTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(kRenderDpi),
                                        QStringLiteral("-png"), QStringLiteral("-singlefile"), pdf,
-                                       prefix});
+                                       prefix},
+          60000);
   QFile::remove(pdf);
   if (!hadOutputFolder) QDir().rmdir(outputPath);
   const QImage page(prefix + QStringLiteral(".png"));

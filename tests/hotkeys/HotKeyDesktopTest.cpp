@@ -1,8 +1,10 @@
 // System-wide hotkeys on a real X server, pressed through XTEST by xdotool as a user would press
 // them while another program's window has the focus.
+#include "DesktopTools.h"
 #include "FakeMessageBoxes.h"
 #include "Hkhotkey.h"
 #include "XcbKeyGrabber.h"
+#include "XcbReply.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -32,26 +34,6 @@ constexpr std::uint32_t kKeySymA = 0x61;
 constexpr std::uint16_t kCtrlAlt = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1;
 constexpr TShortCut kCtrlAltA = 0xC041;
 
-QString RunTool(const QString& program, const QStringList& arguments) {
-  QProcess process;
-  process.start(program, arguments);
-  process.waitForFinished(10000);
-  return QString::fromLocal8Bit(process.readAllStandardOutput());
-}
-
-void Xdotool(const QStringList& arguments) { RunTool(QStringLiteral("xdotool"), arguments); }
-
-// Runs the event loop until `done` or the time (five seconds unless given) has passed.
-bool WaitFor(const std::function<bool()>& done, int milliseconds = 5000) {
-  const QDeadlineTimer deadline(milliseconds);
-  while (!done()) {
-    if (deadline.hasExpired()) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QThread::msleep(10);
-  }
-  return true;
-}
-
 bool LockIsOn(const char* name) {
   const QString state = RunTool(QStringLiteral("xset"), {QStringLiteral("q")});
   const QRegularExpression on(QStringLiteral("%1:\\s+on").arg(QLatin1StringView(name)));
@@ -70,13 +52,10 @@ class OtherClient {
   xcb_keycode_t KeyCodeOf(std::uint32_t keySym) {
     const xcb_setup_t* setup = xcb_get_setup(connection_);
     const int count = setup->max_keycode - setup->min_keycode + 1;
-    std::unique_ptr<xcb_get_keyboard_mapping_reply_t, decltype(&std::free)> reply(
-        xcb_get_keyboard_mapping_reply(
-            connection_,
-            xcb_get_keyboard_mapping(connection_, setup->min_keycode,
-                                     static_cast<std::uint8_t>(count)),
-            nullptr),
-        &std::free);
+    const XcbReply<xcb_get_keyboard_mapping_reply_t> reply(xcb_get_keyboard_mapping_reply(
+        connection_,
+        xcb_get_keyboard_mapping(connection_, setup->min_keycode, static_cast<std::uint8_t>(count)),
+        nullptr));
     if (!reply) return 0;
     const xcb_keysym_t* keySyms = xcb_get_keyboard_mapping_keysyms(reply.get());
     for (int i = 0; i < count; ++i) {
@@ -89,11 +68,10 @@ class OtherClient {
 
   // True when the server let this client grab the key.
   bool Grab(std::uint16_t modifiers, std::uint32_t keySym = kKeySymA) {
-    std::unique_ptr<xcb_generic_error_t, decltype(&std::free)> error(
+    const XcbError error(
         xcb_request_check(connection_,
                           xcb_grab_key_checked(connection_, 0, root_, modifiers, KeyCodeOf(keySym),
-                                               XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC)),
-        &std::free);
+                                               XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC)));
     return !error;
   }
 
@@ -156,13 +134,11 @@ TEST_F(HotKeyDesktopTest, APressReachesTheHandlerWhateverLocksAreOn) {
 bool SetDetectableAutoRepeat(bool on) {
   auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
   const std::uint32_t flag = XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT;
-  std::unique_ptr<xcb_xkb_per_client_flags_reply_t, decltype(&std::free)> reply(
-      xcb_xkb_per_client_flags_reply(
-          x11->connection(),
-          xcb_xkb_per_client_flags(x11->connection(), XCB_XKB_ID_USE_CORE_KBD, flag,
-                                   on ? flag : 0, 0, 0, 0),
-          nullptr),
-      &std::free);
+  const XcbReply<xcb_xkb_per_client_flags_reply_t> reply(xcb_xkb_per_client_flags_reply(
+      x11->connection(),
+      xcb_xkb_per_client_flags(x11->connection(), XCB_XKB_ID_USE_CORE_KBD, flag, on ? flag : 0, 0,
+                               0, 0),
+      nullptr));
   return reply && ((reply->value & flag) != 0) == on;
 }
 

@@ -1,4 +1,5 @@
 // The hotkey edit on a real X server, typed into with xdotool as a user types.
+#include "DesktopTools.h"
 #include "HotKey.h"
 
 #include <QApplication>
@@ -14,22 +15,6 @@
 namespace temirio {
 namespace {
 
-void Xdotool(const QStringList& arguments) {
-  QProcess process;
-  process.start(QStringLiteral("xdotool"), arguments);
-  process.waitForFinished(10000);
-}
-
-// Runs the event loop until `done` or five seconds have passed.
-bool WaitFor(const std::function<bool()>& done) {
-  const QDeadlineTimer deadline(5000);
-  while (!done()) {
-    if (deadline.hasExpired()) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QThread::msleep(10);
-  }
-  return true;
-}
 
 TEST(HotKeyEditDesktopTest, TypedCombinationsBecomeItsValue) {
   QWidget window;

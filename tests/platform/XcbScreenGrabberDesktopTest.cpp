@@ -1,6 +1,7 @@
 // The grabber on a real X server with a real window manager: every grab is compared with what
 // ImageMagick's `import` reads from the screen on its own, and with the pictures the test put
 // there.
+#include "DesktopTools.h"
 #include "Bitmap.h"
 #include "XcbConnection.h"
 #include "XcbScreenGrabber.h"
@@ -21,25 +22,6 @@
 using namespace temirio;
 
 namespace {
-
-// Runs a tool of the desktop and gives its output; a failing tool fails the test.
-QString RunTool(const QString& program, const QStringList& arguments) {
-  QProcess process;
-  process.start(program, arguments);
-  const bool finished = process.waitForFinished(30000);
-  EXPECT_TRUE(finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0)
-      << program.toStdString() << " " << arguments.join(' ').toStdString() << ": "
-      << process.readAllStandardError().toStdString();
-  return QString::fromLocal8Bit(process.readAllStandardOutput());
-}
-
-bool WaitUntil(const std::function<bool()>& condition) {
-  for (int i = 0; i < 200; ++i) {
-    if (condition()) return true;
-    QThread::msleep(25);
-  }
-  return condition();
-}
 
 std::vector<int> Numbers(const QString& text) {
   std::vector<int> numbers;
@@ -176,7 +158,7 @@ class Desktop {
   void WaitUntilSettled(XcbScreenGrabber& grabber) {
     TBitmap before(screen_.width, screen_.height), after(screen_.width, screen_.height);
     grabber.Grab(screen_, before);
-    ASSERT_TRUE(WaitUntil([&] {
+    ASSERT_TRUE(WaitFor([&] {
       grabber.Grab(screen_, after);
       const bool same = before.Bits() == after.Bits();
       std::swap(before, after);
@@ -221,7 +203,7 @@ class TestWindow {
     desktop.Sync();
     // Managed: openbox has framed the window and said how large the frame is.
     const xcb_atom_t extents = x.Atom("_NET_FRAME_EXTENTS");
-    EXPECT_TRUE(WaitUntil([&] { return x.Property32(id_, extents, XCB_ATOM_CARDINAL).size() == 4; }));
+    EXPECT_TRUE(WaitFor([&] { return x.Property32(id_, extents, XCB_ATOM_CARDINAL).size() == 4; }));
   }
 
   ~TestWindow() {
@@ -235,7 +217,7 @@ class TestWindow {
   // Through the window manager, as a user's click would.
   bool Activate() {
     RunTool(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), IdText()});
-    return WaitUntil([&] { return desktop_.ActiveWindow() == id_; });
+    return WaitFor([&] { return desktop_.ActiveWindow() == id_; });
   }
 
   // Where the X server says the inside of the window is, as xwininfo reports it.

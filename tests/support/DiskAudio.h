@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DesktopTools.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -84,18 +86,6 @@ inline void ExpectRestartedOnce(const QString& diskFile, int frames) {
   EXPECT_EQ(runs[0].first, 1);
   EXPECT_LT(runs[0].last, frames);
   EXPECT_EQ(runs[1], (TSoundRun{1, frames}));
-}
-
-// Handles events until `done` holds; false after `milliseconds` without.
-inline bool WaitFor(const std::function<bool()>& done, int milliseconds = 10000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > milliseconds) return false;
-    QCoreApplication::processEvents();
-    QThread::msleep(2);
-  }
-  return true;
 }
 
 }  // namespace temirio

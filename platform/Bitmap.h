@@ -73,7 +73,8 @@ class TBitmap {
 
   // Converts the pixels to the given format, in bands on the capture workers, into a new
   // bottom-up image; setting the format it already has changes nothing. Defined beside the
-  // conversions it runs, in ColorConversion.cpp.
+  // conversions it runs, in the capture core (capture/ColorConversion.cpp): only code that links
+  // the core converts.
   void SetPixelFormat(TPixelFormat format);
 
   std::uint8_t* ScanLine(int y) { return Base() + RowOffset(y); }
