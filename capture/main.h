@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 namespace temirio {
@@ -19,6 +20,7 @@ class IKeyGrabber;
 class IMessageBoxes;
 class IPrinter;
 class IScreenGrabber;
+class TCaptProp;
 class TWavePlayer;
 
 // The desktop services the main window works through; the program passes the real adapters,
@@ -69,12 +71,22 @@ class TCaptMain : public QWidget {
   void TrayIconMessage(TTrayButton button);
   void TogglePause();
 
-  // The tray menu's commands.
+  // The tray menu's commands. N1Click runs a new settings dialog modally and releases it.
   void N1Click();
   void Exit1Click();
   void Help1Click();
 
+  // Copies the open settings dialog's controls into CaptureSettings and registers its five
+  // hotkeys; touches no file, timer, counter or tray picture.
+  void ApplySettings();
+
   const QString& SettingsFileName() const { return settingsFileName_; }
+  // The desktop services, which the settings dialog uses too.
+  const TCaptMainServices& Services() const { return services_; }
+
+  // Makes the settings dialog for N1Click. The dialog is built on this window, so whoever links
+  // both (the program body, the dialog's tests) says how it is made.
+  std::function<TCaptProp*()> NewCaptProp;
 
   // The settings record, which the settings dialog edits directly.
   TCaptureSettings CaptureSettings;
@@ -113,6 +125,10 @@ class TCaptMain : public QWidget {
   QString settingsFileName_;
   bool closed_ = false;
 };
+
+// True when a file, not a folder, exists under `path`; a relative path is taken from the current
+// directory.
+bool NamesExistingFile(const QString& path);
 
 // The help page shipped with the program: beside the executable, or under the install prefix.
 // Returns the places looked at, the first one that exists first when there is one.

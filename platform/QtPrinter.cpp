@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QPageLayout>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 
@@ -62,6 +63,14 @@ void QtPrinter::EndDoc() {
   if (!painter_) return;
   painter_->end();
   painter_.reset();
+}
+
+void QtPrinter::ShowSetupDialog(QWidget* owner) {
+  // A job still open keeps the settings it started with.
+  if (Printing()) return;
+  // On the printer every job is printed with, so that a choice made here sticks.
+  QPrintDialog dialog(&Device(), owner);
+  dialog.exec();
 }
 
 }  // namespace temirio
