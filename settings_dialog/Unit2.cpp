@@ -168,7 +168,7 @@ void TCaptProp::BuildControls() {
   versionFont.setBold(true);
   Label2->setFont(versionFont);
   Label2->adjustSize();
-  Label5 = NewLabel(QStringLiteral("Linux デスクトップ版 © Temirio 開発者"), box, 56, 96);
+  Label5 = NewLabel(QStringLiteral("Copyright © Temirio 開発者"), box, 56, 96);
   QFont hintFont = font();
   const auto newLink = [&](const QString& caption, TURLtype type, const QString& link, int y) {
     auto* label = new TURLLink(box);
@@ -295,7 +295,10 @@ void TCaptProp::FormShow() {
   setFixedSize(kOuterSize.width() - frame.left() - frame.right(),
                kOuterSize.height() - frame.top() - frame.bottom());
   const QScreen* display = screen() ? screen() : QGuiApplication::primaryScreen();
-  if (display) move(display->geometry().center() - QPoint(kOuterSize.width() / 2, kOuterSize.height() / 2));
+  if (!display) return;
+  const QRect area = display->geometry();
+  move(area.x() + (area.width() - kOuterSize.width()) / 2,
+       area.y() + (area.height() - kOuterSize.height()) / 2);
 }
 
 void TCaptProp::showEvent(QShowEvent* event) {
@@ -305,6 +308,16 @@ void TCaptProp::showEvent(QShowEvent* event) {
 
 void TCaptProp::moveEvent(QMoveEvent* event) {
   QDialog::moveEvent(event);
+  RefitToFrame();
+}
+
+// The window manager has framed the window by the time it activates it.
+void TCaptProp::changeEvent(QEvent* event) {
+  QDialog::changeEvent(event);
+  if (event->type() == QEvent::ActivationChange) RefitToFrame();
+}
+
+void TCaptProp::RefitToFrame() {
   if (isVisible() && windowHandle() && windowHandle()->frameMargins() != sizedWithFrame_) FormShow();
 }
 

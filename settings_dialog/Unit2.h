@@ -113,6 +113,7 @@ class TCaptProp : public QDialog {
  protected:
   void showEvent(QShowEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
+  void changeEvent(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
 
@@ -121,6 +122,8 @@ class TCaptProp : public QDialog {
   void FormCreate();
   void FormShow();
   void FormCloseQuery();
+  // Shows the dialog at its outer size again once the window frame is known or has changed.
+  void RefitToFrame();
 
   // The checks of "&OK" and "更新(&R)", then ApplySettings; false when a check stopped it.
   bool CheckAndApply();
