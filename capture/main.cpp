@@ -272,9 +272,9 @@ void TCaptMain::UnregisterHotKeys() {
   for (int index = 1; index <= kHotKeyCount; ++index) HookHotKey1.UnregisterShortCut(index);
 }
 
+// The dialog belongs to the application, not to this hidden window.
 void TCaptMain::N1Click() {
-  if (!NewCaptProp) return;
-  TCaptProp* dialog = NewCaptProp();
+  auto* dialog = new TCaptProp(*this);
   CaptProp = dialog;
   // Released when the modal loop ends, after the events already queued for it, and also when
   // something fails on the way.

@@ -9,7 +9,6 @@
 #include <QMenu>
 #include <QString>
 #include <QWidget>
-#include <functional>
 #include <memory>
 
 namespace temirio {
@@ -20,7 +19,6 @@ class IKeyGrabber;
 class IMessageBoxes;
 class IPrinter;
 class IScreenGrabber;
-class TCaptProp;
 class TWavePlayer;
 
 // The desktop services the main window works through; the program passes the real adapters,
@@ -83,10 +81,6 @@ class TCaptMain : public QWidget {
   const QString& SettingsFileName() const { return settingsFileName_; }
   // The desktop services, which the settings dialog uses too.
   const TCaptMainServices& Services() const { return services_; }
-
-  // Makes the settings dialog for N1Click. The dialog is built on this window, so whoever links
-  // both (the program body, the dialog's tests) says how it is made.
-  std::function<TCaptProp*()> NewCaptProp;
 
   // The settings record, which the settings dialog edits directly.
   TCaptureSettings CaptureSettings;

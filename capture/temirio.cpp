@@ -5,7 +5,6 @@
 #include "QtTrayIcon.h"
 #include "SingleInstance.h"
 #include "TerminationSignals.h"
-#include "Unit2.h"
 #include "QtPrinter.h"
 #include "SdlAudioOutput.h"
 #include "XcbKeyGrabber.h"
@@ -42,8 +41,6 @@ int main(int argc, char** argv) {
   TCaptMain mainWindow({messages, screen, tray, desktop, printer, audio, keys},
                        SettingsFileName(QCoreApplication::applicationFilePath()));
   CaptMain = &mainWindow;
-  // The settings dialog of "設定", owned by the application rather than by the hidden window.
-  mainWindow.NewCaptProp = [&mainWindow] { return new TCaptProp(mainWindow); };
 
   // Told to end (kill, Ctrl+C, a closed terminal, the end of the desktop session): the same
   // closing steps as "終了", so the settings are kept.

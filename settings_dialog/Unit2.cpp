@@ -3,6 +3,7 @@
 #include "ErrorDisplay.h"
 #include "Exception.h"
 #include "FolderDialog.h"
+#include "GroupBoxStyle.h"
 #include "MessageBoxes.h"
 #include "Printer.h"
 #include "URLLink.h"
@@ -29,6 +30,8 @@
 #include <QWindow>
 
 namespace temirio {
+
+TCaptProp* CaptProp = nullptr;
 
 namespace {
 
@@ -70,7 +73,9 @@ QLabel* NewLabel(const QString& text, QWidget* parent, int x, int y) {
 
 QGroupBox* NewGroupBox(const QString& caption, QWidget* parent, int x, int y, int width,
                        int height) {
-  return Place(new QGroupBox(caption, parent), x, y, width, height);
+  auto* box = Place(new QGroupBox(caption, parent), x, y, width, height);
+  box->setStyle(TGroupBoxStyle::Instance());
+  return box;
 }
 
 // No button of the dialog is a default one: Enter in a field presses nothing.
@@ -214,6 +219,7 @@ void TCaptProp::BuildControls() {
   SaveItem = Place(new TRadioGroup(QStringLiteral("保存形式"), {QStringLiteral("ＢＭＰ"), QStringLiteral("ＪＰＧ")},
                                    2, box),
                    8, 16, 225, 41);
+  SaveItem->setStyle(TGroupBoxStyle::Instance());
   inner = NewGroupBox(QStringLiteral("保存ファイル名"), box, 8, 64, 225, 49);
   Edit1 = Place(new QLineEdit(inner), 8, 16, 121, 20);
   Label8 = NewLabel(QStringLiteral("bmp"), inner, 136, 24);
@@ -233,6 +239,7 @@ void TCaptProp::BuildControls() {
                                       {QStringLiteral("右ボタンにする。"), QStringLiteral("左ボタンにする。")},
                                       1, box),
                       8, 24, 225, 65);
+  RadioGroup1->setStyle(TGroupBoxStyle::Instance());
 
   IMessageBoxes& messages = main_.Services().messages;
   const auto guarded = [this, &messages](void (TCaptProp::*handler)()) {

@@ -140,6 +140,6 @@ class TCaptProp : public QDialog {
 };
 
 // The open settings dialog, null while none is open.
-inline TCaptProp* CaptProp = nullptr;
+extern TCaptProp* CaptProp;
 
 }  // namespace temirio

@@ -55,7 +55,6 @@ class CaptPropTest : public ::testing::Test {
     main.CaptureSettings.ActiveWindow = QStringLiteral("Ctrl+Alt+W");
     main.CaptureSettings.SaveFileName = QStringLiteral("stored");
     main.CaptureSettings.Color = 4;
-    main.NewCaptProp = [this] { return new TCaptProp(main); };
   }
   ~CaptPropTest() override {
     CaptProp = nullptr;
