@@ -68,9 +68,19 @@ void QtPrinter::EndDoc() {
 void QtPrinter::ShowSetupDialog(QWidget* owner) {
   // A job still open keeps the settings it started with.
   if (Printing()) return;
-  // On the printer every job is printed with, so that a choice made here sticks.
-  QPrintDialog dialog(&Device(), owner);
-  dialog.exec();
+  // On the printer every job is printed with, so that a choice made here sticks. Qt's dialog
+  // puts a printer picked in its list on the printer at once, so a cancel puts back what was.
+  QPrinter& printer = Device();
+  const QPrinter::OutputFormat format = printer.outputFormat();
+  const QString name = printer.printerName();
+  const QString fileName = printer.outputFileName();
+  const QPageLayout layout = printer.pageLayout();
+  QPrintDialog dialog(&printer, owner);
+  if (dialog.exec() == QDialog::Accepted) return;
+  printer.setOutputFormat(format);
+  if (format == QPrinter::NativeFormat) printer.setPrinterName(name);
+  printer.setOutputFileName(fileName);
+  printer.setPageLayout(layout);
 }
 
 }  // namespace temirio
