@@ -400,6 +400,19 @@ TEST_F(CaptPropTest, EnterPressesNothingAndEscapeDoesNotClose) {
   }
 }
 
+TEST_F(CaptPropTest, TabGoesFromTheTreeThroughTheButtonsToThePage) {
+  TCaptProp& shown = Show();
+  shown.TreeView1->setCurrentItem(shown.TreeView1->topLevelItem(4));
+  shown.TreeView1->setFocus(Qt::TabFocusReason);
+  std::vector<QWidget*> reached;
+  for (int i = 0; i < 5; ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    reached.push_back(QApplication::focusWidget());
+  }
+  EXPECT_EQ(reached, (std::vector<QWidget*>{shown.Button1, shown.Button3, shown.Button4,
+                                            shown.Button2, shown.SaveItem->Item(0)}));
+}
+
 TEST_F(CaptPropTest, TheDialogFontIsAnInstalledJapaneseGothic) {
   const QFontInfo font(Open().font());
   EXPECT_TRUE(font.family() == u"ＭＳ Ｐゴシック" || font.family() == u"IPAPGothic" ||
