@@ -12,11 +12,17 @@
 #include "JpegFile.h"
 #include "MessageBoxes.h"
 #include "ScreenGrabber.h"
+#include "Unit2.h"
 #include "WavePlayer.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QTimer>
 #include <algorithm>
 #include <climits>
@@ -356,8 +362,57 @@ void TCaptMain::UnregisterHotKeys() {
   for (int index = 1; index <= kHotKeyCount; ++index) HookHotKey1.UnregisterShortCut(index);
 }
 
-// The settings dialog opens here.
-void TCaptMain::N1Click() {}
+// The dialog belongs to the application, not to this hidden window.
+void TCaptMain::N1Click() {
+  auto* dialog = new TCaptProp(*this);
+  CaptProp = dialog;
+  // Released when the modal loop ends, after the events already queued for it, and also when
+  // something fails on the way.
+  const std::unique_ptr<TCaptProp, void (*)(TCaptProp*)> release(dialog, [](TCaptProp* done) {
+    CaptProp = nullptr;
+    done->deleteLater();
+  });
+  dialog->exec();
+}
+
+// All five hotkeys are registered without unregistering first: an index whose edit was not
+// entered still holds its combination, which the new registration cannot take from it.
+void TCaptMain::ApplySettings() {
+  const TCaptProp* dialog = CaptProp;
+  if (!dialog) return;
+  for (int index = 1; index <= kHotKeyCount; ++index) {
+    HookHotKey1.RegisterShortCut(index, dialog->HotKeyEdit(index)->HotKey());
+  }
+  TCaptureSettings& settings = CaptureSettings;
+  for (int index = 1; index <= kHotKeyCount; ++index) {
+    HotKeyText(settings, index) = FormatShortCut(dialog->HotKeyEdit(index)->HotKey());
+  }
+  switch (dialog->RadioGroup1->ItemIndex()) {
+    case 0: settings.Mouse = false; break;
+    case 1: settings.Mouse = true; break;
+    default: break;
+  }
+  switch (dialog->SaveItem->ItemIndex()) {
+    case 0: settings.SaveType = TSaveType::BMP; break;
+    case 1: settings.SaveType = TSaveType::JPG; break;
+    default: break;
+  }
+  settings.SavePath = dialog->RadioButton1->isChecked()   ? QString()
+                      : dialog->RadioButton2->isChecked() ? dialog->Edit2->text()
+                                                          : settings.SavePath;
+  settings.SaveFileName = dialog->Edit1->text();
+  settings.DelayTime = dialog->SpinEdit1->value();
+  if (NamesExistingFile(dialog->Edit3->text())) settings.WaveFile = dialog->Edit3->text();
+  settings.Print = dialog->CheckBox1->isChecked();
+  settings.ICON = dialog->CheckBox2->isChecked();
+  settings.Color = dialog->ComboBox1->currentIndex();
+}
+
+bool NamesExistingFile(const QString& path) {
+  if (path.isEmpty()) return false;
+  const QFileInfo info(path);
+  return info.exists() && !info.isDir();
+}
 
 void TCaptMain::Exit1Click() { CloseProgram(); }
 

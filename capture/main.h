@@ -80,14 +80,20 @@ class TCaptMain : public QWidget {
   void TrayIconMessage(TTrayButton button);
   void TogglePause();
 
-  // The tray menu's commands.
+  // The tray menu's commands. N1Click runs a new settings dialog modally and releases it.
   void N1Click();
   void Exit1Click();
   void Help1Click();
   // Opens the first of the help page's places, which exists when any does (HelpFileCandidates).
   void OpenHelpFile(const QStringList& candidates);
 
+  // Copies the open settings dialog's controls into CaptureSettings and registers its five
+  // hotkeys; touches no file, timer, counter or tray picture.
+  void ApplySettings();
+
   const QString& SettingsFileName() const { return settingsFileName_; }
+  // The desktop services, which the settings dialog uses too.
+  const TCaptMainServices& Services() const { return services_; }
 
   // The settings record, which the settings dialog edits directly.
   TCaptureSettings CaptureSettings;
@@ -146,6 +152,10 @@ class TCaptMain : public QWidget {
   };
   TShownSoundError shownSoundError_;
 };
+
+// True when a file, not a folder, exists under `path`; a relative path is taken from the current
+// directory.
+bool NamesExistingFile(const QString& path);
 
 // The help page shipped with the program: beside the executable, or under the install prefix.
 // Returns the places looked at, the first one that exists first when there is one.

@@ -87,7 +87,6 @@ int main(int argc, char** argv) {
   }
 
   QApplication::setApplicationName(QString::fromLatin1(kApplicationTitle));
-  QApplication::setApplicationDisplayName(QString::fromLatin1(kApplicationTitle));
   QApplication::setWindowIcon(QtTrayIcon::Picture(TTrayPicture::Running));
   // The program lives in the tray: closing a dialog or a box must not end it.
   QApplication::setQuitOnLastWindowClosed(false);

@@ -53,6 +53,16 @@ TGrabResult THookHotKey::RegisterResult(int Index) const {
   return found == results_.end() ? TGrabResult::Grabbed : found->second;
 }
 
+int THookHotKey::HolderOf(TShortCut ShortCut) const {
+  const TKeyCombination combination = CombinationOf(ShortCut);
+  for (const auto& [index, combinations] : registered_) {
+    if (std::find(combinations.begin(), combinations.end(), combination) != combinations.end()) {
+      return index;
+    }
+  }
+  return 0;
+}
+
 void THookHotKey::DoHotKey(int Index) {
   if (!OnHotKey) return;
   if (Activate && owner_) grabber_.ActivateWindow(*owner_);

@@ -43,6 +43,9 @@ class THookHotKey : public QObject {
   // The outcome of the latest RegisterShortCut under `Index` (Grabbed when there was none), so
   // that the settings can say why a hotkey does not work.
   TGrabResult RegisterResult(int Index) const;
+  // The identifier that holds the combination of `ShortCut`, 0 when none of ours does; tells a
+  // combination refused because its own identifier still holds it from one taken by another.
+  int HolderOf(TShortCut ShortCut) const;
 
  protected:
   // Raises OnHotKey; with no handler nothing happens, not even the activation.

@@ -3,6 +3,7 @@
 #include <QString>
 
 class QImage;
+class QWidget;
 
 namespace temirio {
 
@@ -46,6 +47,9 @@ class IPrinter {
   virtual void StretchDraw(const TPrintRect& rect, const QImage& image) = 0;
   // Ends the page and the job.
   virtual void EndDoc() = 0;
+  // The print system's printer dialog, owned by `owner`: the printer and page settings chosen
+  // there are what the next job uses.
+  virtual void ShowSetupDialog(QWidget* owner) = 0;
 };
 
 }  // namespace temirio

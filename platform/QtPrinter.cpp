@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QPageLayout>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 
@@ -62,6 +63,24 @@ void QtPrinter::EndDoc() {
   if (!painter_) return;
   painter_->end();
   painter_.reset();
+}
+
+void QtPrinter::ShowSetupDialog(QWidget* owner) {
+  // A job still open keeps the settings it started with.
+  if (Printing()) return;
+  // On the printer every job is printed with, so that a choice made here sticks. Qt's dialog
+  // puts a printer picked in its list on the printer at once, so a cancel puts back what was.
+  QPrinter& printer = Device();
+  const QPrinter::OutputFormat format = printer.outputFormat();
+  const QString name = printer.printerName();
+  const QString fileName = printer.outputFileName();
+  const QPageLayout layout = printer.pageLayout();
+  QPrintDialog dialog(&printer, owner);
+  if (dialog.exec() == QDialog::Accepted) return;
+  printer.setOutputFormat(format);
+  if (format == QPrinter::NativeFormat) printer.setPrinterName(name);
+  printer.setOutputFileName(fileName);
+  printer.setPageLayout(layout);
 }
 
 }  // namespace temirio

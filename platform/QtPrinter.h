@@ -27,6 +27,7 @@ class QtPrinter : public IPrinter {
   bool BeginDoc() override;
   void StretchDraw(const TPrintRect& rect, const QImage& image) override;
   void EndDoc() override;
+  void ShowSetupDialog(QWidget* owner) override;
 
  private:
   std::unique_ptr<QPrinter> printer_;

@@ -51,6 +51,8 @@ TEST_F(HookHotKeyTest, RefusesACombinationThatIsAlreadyHeld) {
   EXPECT_EQ(hotKey.RegisterResult(2), TGrabResult::HeldByOurHotKey);
   EXPECT_FALSE(hotKey.RegisterShortCut(1, 0xC041));
   EXPECT_EQ(hotKey.RegisterResult(1), TGrabResult::HeldByOurHotKey);
+  EXPECT_EQ(hotKey.HolderOf(0xC041), 1);
+  EXPECT_EQ(hotKey.HolderOf(0x207B), 0);
   EXPECT_EQ(keys.grabs.size(), 1u);
   keys.Press(kCtrlAltA);
   EXPECT_EQ(presses, std::vector<int>{1});

@@ -53,6 +53,10 @@ class FakePrinter : public IPrinter {
     printing = false;
     jobs.push_back({title, landscape, drawn.rect, drawn.image});
   }
+  void ShowSetupDialog(QWidget* owner) override {
+    calls.push_back("ShowSetupDialog");
+    setupOwners.push_back(owner);
+  }
 
   bool installed = true;
   bool startsJobs = true;
@@ -64,6 +68,7 @@ class FakePrinter : public IPrinter {
   QString title;
   std::vector<const char*> calls;
   std::vector<Job> jobs;
+  std::vector<QWidget*> setupOwners;
 
  private:
   struct {

@@ -1,0 +1,40 @@
+# Shell helpers for the settings dialog's end-to-end tests; source after tests/support/desktop.sh.
+
+# Opens the dialog from the tray menu ("設定" is its first item) and sets $dialog to its window.
+# The tray's menu button is the right one: the settings file says Mouse=1.
+open_dialog() {
+  local x y
+  read -r x y < <(tray_icon_centre)
+  sleep 0.7  # a second press within the double-click time would be a double click
+  xdotool mousemove "$x" "$y" click 3
+  sleep 0.5
+  xdotool key Down Return
+  wait_for 10 has_window_named 設定 || fail "the menu item did not open the dialog"
+  dialog=$(window_named 設定)
+  xdotool windowactivate --sync "$dialog" >/dev/null 2>&1 || true
+  sleep 0.5
+}
+
+dialog_open() { has_window_named 設定; }
+
+# "X Y" of the dialog's client area on the screen.
+client_origin() {
+  xwininfo -id "$dialog" | awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
+    END { print x, y }'
+}
+
+# Clicks the dialog at a client position.
+click_at() {
+  local ox oy
+  read -r ox oy < <(client_origin)
+  xdotool mousemove $((ox + $1)) $((oy + $2)) click 1
+  sleep 0.3
+}
+
+# The node-th page of the tree (0 to 5), chosen with the keyboard from the first node.
+choose_page() {
+  click_at 60 16  # the first node
+  local i
+  for ((i = 0; i < $1; i++)); do xdotool key Down; done
+  sleep 0.3
+}
