@@ -44,6 +44,10 @@ class THookHotKey : public QObject {
   // that the settings can say why a hotkey does not work.
   TGrabResult RegisterResult(int Index) const;
 
+  // The grabber that holds the hotkeys; the settings dialog's hotkey edits read keys with it, so
+  // that what they take is what a grab takes.
+  IKeyGrabber& KeyGrabber() const { return grabber_; }
+
  protected:
   // Raises OnHotKey; with no handler nothing happens, not even the activation.
   virtual void DoHotKey(int Index);
