@@ -184,7 +184,10 @@ void TCaptMain::HookHotKey1HotKey(QObject* /*Sender*/, int Index) {
   switch (Index) {
     case 1:
     case 2:
-    case 3: image = GrabImage(services_.screen, Index, /*shared=*/true); break;
+    case 3:
+      HideCapturingIcon();
+      image = GrabImage(services_.screen, Index, /*shared=*/true);
+      break;
     case 4: DelayKey(); break;
     case 5: SequenceKey(); break;
     default: break;
@@ -259,7 +262,15 @@ void TCaptMain::ShowCapturingIcon() {
 }
 
 void TCaptMain::ShowRunningIcon() {
-  if (!capturingShown_ || capturesRunning_ > 0) return;
+  if (capturesRunning_ > 0) return;
+  HideCapturingIcon();
+}
+
+// A capture that comes while the picture is still up (shown for an earlier capture that ended
+// less than its time ago, or for the one this capture interrupts during its printout) would
+// have it in its image: the running picture goes back up for the grab, painted at once.
+void TCaptMain::HideCapturingIcon() {
+  if (!capturingShown_) return;
   capturingShown_ = false;
   services_.tray.Modify(TTrayPicture::Running, Paused ? kPausedTip : kRunningTip);
 }

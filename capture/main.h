@@ -121,6 +121,7 @@ class TCaptMain : public QWidget {
   // The steps of a capture, in the order the handler takes them.
   void ShowCapturingIcon();
   void ShowRunningIcon();
+  void HideCapturingIcon();
   void ScheduleRunningIcon();
   void EndCapturingPicture();
   void DelayKey();

@@ -47,6 +47,10 @@ class THookHotKey : public QObject {
   // combination refused because its own identifier still holds it from one taken by another.
   int HolderOf(TShortCut ShortCut) const;
 
+  // The grabber that holds the hotkeys; the settings dialog's hotkey edits read keys with it, so
+  // that what they take is what a grab takes.
+  IKeyGrabber& KeyGrabber() const { return grabber_; }
+
  protected:
   // Raises OnHotKey; with no handler nothing happens, not even the activation.
   virtual void DoHotKey(int Index);

@@ -1,5 +1,6 @@
 #include "HotKey.h"
 
+#include "KeyGrabber.h"
 #include "VirtualKeys.h"
 
 #include <QFocusEvent>
@@ -100,6 +101,16 @@ void THotKey::Store(std::uint8_t key, std::uint8_t flags) {
 
 void THotKey::ShowValue() { setText(FormatShortCut(HotKey())); }
 
+void THotKey::SetKeyTranslator(const IKeyGrabber* keys) { keyTranslator_ = keys; }
+
+// Qt hands over the keysym after Shift and the keyboard's group have chosen it, while the
+// grab goes by the key itself.
+std::uint16_t THotKey::GrabbedKey(const QKeyEvent& event, std::uint16_t typed) const {
+  const std::uint16_t grabbed =
+      keyTranslator_ ? keyTranslator_->VirtualKeyOfKeyCode(event.nativeScanCode()) : 0;
+  return grabbed != 0 ? grabbed : typed;
+}
+
 void THotKey::SetRefusal(const QString& reason) {
   setToolTip(reason);
   if (reason.isEmpty()) {
@@ -138,8 +149,8 @@ void THotKey::keyPressEvent(QKeyEvent* event) {
   // Every key stops here, refused ones too: Enter presses no default button, Escape closes
   // nothing.
   event->accept();
-  const std::uint16_t key = KeySymToVirtualKey(event->nativeVirtualKey());
-  switch (key) {
+  const std::uint16_t typed = KeySymToVirtualKey(event->nativeVirtualKey());
+  switch (typed) {
     case VK_SHIFT:
       return ModifierKey(event, Qt::ShiftModifier, true);
     case VK_CONTROL:
@@ -152,10 +163,12 @@ void THotKey::keyPressEvent(QKeyEvent* event) {
   const Qt::KeyboardModifiers modifiers = event->modifiers() & kShortCutModifiers;
   if ((modifiers & ~Qt::ShiftModifier) == Qt::NoModifier) {
     // A key alone or with Shift alone is no combination; Backspace or Delete alone removes the
-    // hotkey.
-    if (modifiers == Qt::NoModifier && (key == VK_BACK || key == VK_DELETE)) Store(0, 0);
+    // hotkey, by what the key types: the keypad's Delete too, which a grab takes as its decimal
+    // point.
+    if (modifiers == Qt::NoModifier && (typed == VK_BACK || typed == VK_DELETE)) Store(0, 0);
     return;
   }
+  const std::uint16_t key = GrabbedKey(*event, typed);
   // A key with no name could not be stored: the settings file holds shortcuts by name.
   if (key == 0 || key > 0xFF || FormatShortCut(key).isEmpty()) return;
   keyTakenWhileHeld_ = true;

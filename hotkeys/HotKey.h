@@ -7,6 +7,8 @@
 
 namespace temirio {
 
+class IKeyGrabber;
+
 // The hotkey edit of the settings dialog: keeps one shortcut (a key code with Shift, Ctrl and
 // Alt), shows it in its text form and takes the combination the user presses while it has the
 // focus. A key alone or with Shift alone is refused; Backspace or Delete alone empties it.
@@ -24,6 +26,11 @@ class THotKey : public QLineEdit {
   // Marks the edit as refused by the system, with `reason` as its tooltip; an empty reason takes
   // the mark away.
   void SetRefusal(const QString& reason);
+
+  // Takes each key as `keys` grabs it, by its native key code: Shift+1 then reads as 1, and the
+  // A key as A on a Cyrillic layout too. Without one, or for a key it does not know, the key is
+  // read from the keysym it types. `keys` must outlive the edit.
+  void SetKeyTranslator(const IKeyGrabber* keys);
 
  signals:
   // The focus moved into the edit from elsewhere in its window (a click, Tab, the window's first
@@ -45,7 +52,10 @@ class THotKey : public QLineEdit {
   // A modifier key went down or up: shows the modifiers held while no key has been taken.
   void ModifierKey(QKeyEvent* event, Qt::KeyboardModifier modifier, bool down);
   void ShowValue();
+  // The key code to store for a press whose keysym reads as `typed`.
+  std::uint16_t GrabbedKey(const QKeyEvent& event, std::uint16_t typed) const;
 
+  const IKeyGrabber* keyTranslator_ = nullptr;
   std::uint8_t key_ = 0;
   std::uint8_t flags_ = 0;           // HOTKEYF_SHIFT 0x01, _CONTROL 0x02, _ALT 0x04, _EXT 0x08
   bool keyTakenWhileHeld_ = false;   // a key came with the modifiers held now

@@ -36,6 +36,9 @@ class IKeyGrabber {
   virtual bool Ungrab(const TKeyCombination& combination) = 0;
   // Brings `window` to the foreground on behalf of the press being handled.
   virtual void ActivateWindow(QWidget& window) = 0;
+  // The key code whose grab takes the key with this native key code (an X keycode), whatever
+  // Shift or the keyboard's group make it type now; 0 when no key code's grab takes it.
+  virtual std::uint16_t VirtualKeyOfKeyCode(std::uint32_t nativeKeyCode) const = 0;
 };
 
 }  // namespace temirio

@@ -60,7 +60,12 @@ void XEmbedIconWindow::PaintNow() {
   for (QWidget* widget : QApplication::topLevelWidgets()) {
     if (IsIconWindow(widget) && widget->isVisible()) widget->repaint();
   }
-  if (xcb_connection_t* connection = QtConnection()) xcb_flush(connection);
+  // A round trip rather than a flush: the screen is grabbed through a connection of its own,
+  // which the server may serve first, and the picture is on the screen only once the server has
+  // answered a request sent after it.
+  if (xcb_connection_t* connection = QtConnection()) {
+    FetchReply(connection, xcb_get_input_focus_reply, xcb_get_input_focus(connection));
+  }
 }
 
 }  // namespace temirio

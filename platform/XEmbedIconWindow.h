@@ -14,8 +14,8 @@ class XEmbedIconWindow : public QObject {
  public:
   XEmbedIconWindow();
 
-  // Paints the icon window now and hands the pixels to the X server, so that a new picture is
-  // seen while the program is busy.
+  // Paints the icon window now and waits until the X server has the pixels, so that a new
+  // picture is seen while the program is busy, and is on the screen for the next grab.
   static void PaintNow();
 
  protected:

@@ -113,6 +113,22 @@ std::vector<std::uint8_t> XcbKeyGrabber::KeyCodesOf(std::uint16_t virtualKey) co
   return keyCodes;
 }
 
+// KeyCodesOf the other way round: the code is read from the key's first level, or from its
+// second where that is a keypad keysym, so that a combination taken from a key is one whose grab
+// takes that key again.
+std::uint16_t XcbKeyGrabber::VirtualKeyOfKeyCode(std::uint32_t nativeKeyCode) const {
+  if (!connection_ || nativeKeyCode > 0xFF) return 0;
+  const auto code = static_cast<xcb_keycode_t>(nativeKeyCode);
+  const TKeySym second = xcb_key_symbols_get_keysym(keySymbols_.get(), code, 1);
+  for (const TKeySym keySym : {xcb_key_symbols_get_keysym(keySymbols_.get(), code, 0),
+                               xcb_is_keypad_key(second) ? second : TKeySym{0}}) {
+    const std::uint16_t virtualKey = KeySymToVirtualKey(keySym);
+    // A keysym that names a key only in events (the keypad's Home) is not one the grab takes.
+    if (virtualKey != 0 && Contains(VirtualKeyToKeySyms(virtualKey), keySym)) return virtualKey;
+  }
+  return 0;
+}
+
 std::uint16_t XcbKeyGrabber::ModifiersOf(const TKeyCombination& combination) const {
   std::uint16_t modifiers = 0;
   if (combination.shift) modifiers |= XCB_MOD_MASK_SHIFT;

@@ -27,6 +27,7 @@ class XcbKeyGrabber : public QObject, public IKeyGrabber, public QAbstractNative
   TGrabResult Grab(const TKeyCombination& combination, std::function<void()> onPress) override;
   bool Ungrab(const TKeyCombination& combination) override;
   void ActivateWindow(QWidget& window) override;
+  std::uint16_t VirtualKeyOfKeyCode(std::uint32_t nativeKeyCode) const override;
 
   bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 

@@ -198,6 +198,10 @@ void TCaptProp::BuildControls() {
 
   Panel6 = NewPage(QStringLiteral("ホットキーの設定"), this, box);
   HotKey5 = NewHotKeyBox(kHotKeyNames[4], box, 16);
+  // The edits name a pressed key as the hotkeys grab it, whatever Shift or the layout make of it.
+  for (THotKey* edit : {HotKey1, HotKey2, HotKey3, HotKey4, HotKey5}) {
+    edit->SetKeyTranslator(&main_.HookHotKey1.KeyGrabber());
+  }
 
   Panel3 = NewPage(QStringLiteral("キャプチャの設定"), this, box);
   QGroupBox* inner = NewGroupBox(QStringLiteral("遅延時間"), box, 8, 24, 225, 57);

@@ -1,3 +1,4 @@
+#include "ErrorDisplay.h"
 #include "Exception.h"
 #include "FakeServices.h"
 #include "TestFiles.h"
@@ -132,7 +133,7 @@ TEST_F(TrayAndPauseTest, TheCapturingPictureShowsOnlyWithIconOnAndKeepsTheTip) {
   EXPECT_EQ(fakes.tray.calls[1].picture, TTrayPicture::Running);
 }
 
-TEST_F(TrayAndPauseTest, TheCapturingPictureStaysAWhileAndAnotherCaptureKeepsIt) {
+TEST_F(TrayAndPauseTest, TheCapturingPictureStaysAWhileAndIsDownForEveryGrab) {
   main.CaptureSettings.SavePath = dir.path();
   main.CaptureSettings.ICON = true;
   const auto pictures = [&] {
@@ -141,15 +142,26 @@ TEST_F(TrayAndPauseTest, TheCapturingPictureStaysAWhileAndAnotherCaptureKeepsIt)
     return shown;
   };
   using enum TTrayPicture;
+  std::vector<std::vector<TTrayPicture>> atTheGrabs;
+  fakes.screen.onGrab = [&] { atTheGrabs.push_back(pictures()); };
 
   main.HookHotKey1HotKey(nullptr, 1);
   RunEventsFor(150);
   EXPECT_EQ(pictures(), (std::vector{Capturing})) << "gone before it could be seen";
+  // Another capture while it is up takes it down for its grab and puts it up again after.
   main.HookHotKey1HotKey(nullptr, 1);
+  EXPECT_EQ(atTheGrabs, (std::vector<std::vector<TTrayPicture>>{{}, {Capturing, Running}}));
   RunEventsFor(200);  // past the first capture's time, within the second's
-  EXPECT_EQ(pictures(), (std::vector{Capturing, Capturing}));
+  EXPECT_EQ(pictures(), (std::vector{Capturing, Running, Capturing}));
   RunEventsFor(400);
-  EXPECT_EQ(pictures(), (std::vector{Capturing, Capturing, Running}));
+  EXPECT_EQ(pictures(), (std::vector{Capturing, Running, Capturing, Running}));
+
+  // A key that only acts on a timer grabs nothing and leaves the picture up.
+  fakes.tray.calls.clear();
+  main.HookHotKey1HotKey(nullptr, 1);
+  main.HookHotKey1HotKey(nullptr, 4);
+  EXPECT_EQ(pictures(), (std::vector{Capturing, Capturing}));
+  RunEventsFor(500);
 
   // A pause puts its own picture up, which the running one does not replace afterwards.
   fakes.tray.calls.clear();
@@ -157,6 +169,32 @@ TEST_F(TrayAndPauseTest, TheCapturingPictureStaysAWhileAndAnotherCaptureKeepsIt)
   main.TogglePause();
   RunEventsFor(500);
   EXPECT_EQ(pictures(), (std::vector{Capturing, Paused}));
+}
+
+TEST_F(TrayAndPauseTest, ACaptureDuringAPrintoutGrabsWithoutTheOuterCapturesPicture) {
+  main.CaptureSettings.SavePath = dir.path();
+  main.CaptureSettings.ICON = true;
+  main.CaptureSettings.Print = true;
+  std::vector<TTrayPicture> atTheGrabs;
+  fakes.screen.onGrab = [&] {
+    atTheGrabs.push_back(fakes.tray.calls.empty() ? TTrayPicture::Running
+                                                  : fakes.tray.calls.back().picture);
+  };
+  bool nested = false;
+  fakes.printer.whileDrawing = [&] {
+    if (nested) return;
+    nested = true;
+    // Its printout fails, as the outer job is open; the hotkey's guard shows that.
+    RunGuarded(fakes.messages, [&] { main.HookHotKey1HotKey(nullptr, 1); });
+  };
+  main.HookHotKey1HotKey(nullptr, 1);
+  using enum TTrayPicture;
+  EXPECT_EQ(atTheGrabs, (std::vector{Running, Running}));
+  // The outer capture still runs when the nested one ends: the picture stays up until both have.
+  ASSERT_FALSE(fakes.tray.calls.empty());
+  EXPECT_EQ(fakes.tray.calls.back().picture, Capturing);
+  RunEventsFor(600);
+  EXPECT_EQ(fakes.tray.calls.back().picture, Running);
 }
 
 TEST_F(TrayAndPauseTest, ClosingRemovesTheIconAndWritesTheFileAlsoWhilePaused) {

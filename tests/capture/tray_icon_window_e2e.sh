@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The icon's window in an XEmbed tray: it shares the display's default colormap, and with ICON=1
-# the capturing picture is seen during a capture, but not in it.
+# the capturing picture is seen during a capture, but not in it nor in a capture soon after.
 set -euo pipefail
 . "$TEMIRIO_SOURCE_DIR/tests/support/desktop.sh"
 make_app_folder
@@ -80,8 +80,20 @@ done <"$samples/index"
 [ "$(icon_pixels yellow)" -eq 0 ] || fail "the icon stays yellow"
 
 read -r x y < <(tray_icon_centre)
-in_capture=$(convert "$shots/shot1.bmp" -crop "16x16+$((x - 8))+$((y - 8))" +repage txt:- | grep -ci yellow || true)
+yellow_in_capture() {
+  convert "$shots/$1" -crop "16x16+$((x - 8))+$((y - 8))" +repage txt:- | grep -ci yellow || true
+}
+in_capture=$(yellow_in_capture shot1.bmp)
 [ "$in_capture" -eq 0 ] || fail "the capturing picture is in the capture ($in_capture yellow pixels)"
+
+echo "two captures in quick succession: the second grabs while the first one's picture would be up"
+# The sound is decoded by now, so the first capture is over long before its picture's 300 ms.
+xdotool key ctrl+alt+a ctrl+alt+a
+wait_for 10 test -s "$shots/shot3.bmp" || fail "the second of two quick captures gave no file"
+for shot in shot2.bmp shot3.bmp; do
+  in_capture=$(yellow_in_capture "$shot")
+  [ "$in_capture" -eq 0 ] || fail "the capturing picture is in $shot ($in_capture yellow pixels)"
+done
 
 echo "with a tray there, nothing is said about a missing one"
 sleep $((started + 7 - SECONDS > 0 ? started + 7 - SECONDS : 0))

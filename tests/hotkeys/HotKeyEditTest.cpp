@@ -1,5 +1,6 @@
-// The hotkey edit fed key events as Qt builds them on xcb: the keysym as the native virtual key,
-// and the modifiers as they were before the key went down.
+// The hotkey edit fed key events as Qt builds them on xcb: the X keycode as the native scan code,
+// the keysym as the native virtual key, and the modifiers as they were before the key went down.
+#include "FakeKeyGrabber.h"
 #include "HotKey.h"
 #include "VirtualKeys.h"
 
@@ -12,24 +13,39 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
+#include <map>
 #include <vector>
 
 namespace temirio {
 namespace {
 
-// A key as the X server reports it with the modifiers held at the time.
+// A key as the X server reports it with the modifiers held at the time; keycode 0 for a key the
+// keyboard below does not have.
 struct TKey {
   Qt::Key key;
   TKeySym keySym;
   bool keypad = false;
+  std::uint32_t keyCode = 0;
 };
 
-const TKey kShift{Qt::Key_Shift, XK_Shift_L};
-const TKey kCtrl{Qt::Key_Control, XK_Control_L};
-const TKey kAlt{Qt::Key_Alt, XK_Alt_L};
-const TKey kAltWithShift{Qt::Key_Meta, XK_Meta_L};  // the Alt key's second level
-const TKey kA{Qt::Key_A, XK_a};
-const TKey kAWithShift{Qt::Key_A, XK_A};
+const TKey kShift{Qt::Key_Shift, XK_Shift_L, false, 50};
+const TKey kCtrl{Qt::Key_Control, XK_Control_L, false, 37};
+const TKey kAlt{Qt::Key_Alt, XK_Alt_L, false, 64};
+const TKey kAltWithShift{Qt::Key_Meta, XK_Meta_L, false, 64};  // the Alt key's second level
+const TKey kA{Qt::Key_A, XK_a, false, 38};
+const TKey kAWithShift{Qt::Key_A, XK_A, false, 38};
+
+// Some keys of a PC keyboard, with the key codes whose grabs take them.
+const std::map<std::uint32_t, std::uint16_t> kKeyboard{
+    {10, 0x31},  // 1 and !
+    {37, 0x11},  // Ctrl
+    {38, 0x41},  // A, and the Cyrillic ef
+    {50, 0x10},  // Shift
+    {59, 0xBC},  // comma and <
+    {64, 0x12},  // Alt
+    {83, 0x64},  // the keypad's 4 and Left
+    {91, 0x6E},  // the keypad's decimal point and Delete
+};
 
 // Presses and releases keys on the focused widget, keeping track of the modifiers held.
 class TKeyboard {
@@ -70,7 +86,7 @@ class TKeyboard {
     const bool shortcut =
         type == QEvent::KeyPress && qt_sendShortcutOverrideEvent(focus, 0, key.key, after);
     if (!shortcut) {
-      QKeyEvent event(type, key.key, modifiers, 0, key.keySym, 0);
+      QKeyEvent event(type, key.key, modifiers, key.keyCode, key.keySym, 0);
       QApplication::sendEvent(focus, &event);
     }
     if (const Qt::KeyboardModifier modifier = ModifierOf(key.keySym)) {
@@ -109,6 +125,7 @@ class HotKeyEditTest : public ::testing::Test {
   QLineEdit after;
   std::vector<const char*> clicked;
   TKeyboard keyboard;
+  FakeKeyGrabber grabber;
 };
 
 TEST_F(HotKeyEditTest, TakesCombinationsWithCtrlOrAltAndRefusesTheRest) {
@@ -127,8 +144,16 @@ TEST_F(HotKeyEditTest, TakesCombinationsWithCtrlOrAltAndRefusesTheRest) {
        {Qt::Key_B, XK_B}, 0xA042, "Shift+Alt+B"},
       {"the arrow block's Left, an extended key, as its bare code", 0, {kCtrl, kAlt},
        {Qt::Key_Left, XK_Left}, 0xC025, "Ctrl+Alt+Left"},
-      {"the keypad's Left", 0, {kCtrl, kAlt}, {Qt::Key_Left, XK_KP_Left, true}, 0xC025,
-       "Ctrl+Alt+Left"},
+      {"the keypad's Left, a key the grabber does not know, by its keysym", 0, {kCtrl, kAlt},
+       {Qt::Key_Left, XK_KP_Left, true}, 0xC025, "Ctrl+Alt+Left"},
+      {"the keypad's Left as the grabber takes that key", 0, {kCtrl, kAlt},
+       {Qt::Key_Left, XK_KP_Left, true, 83}, 0xC064, "Ctrl+Alt+4"},
+      {"Shift with a digit is the digit's key, not the sign it types", 0, {kShift, kCtrl},
+       {Qt::Key_Exclam, XK_exclam, false, 10}, 0x6031, "Shift+Ctrl+1"},
+      {"Shift with punctuation", 0, {kShift, kAlt}, {Qt::Key_Less, XK_less, false, 59}, 0xA0BC,
+       "Shift+Alt+,"},
+      {"a letter typed on a Cyrillic layout is its key's letter", 0, {kCtrl, kAlt},
+       {Qt::Key_unknown, XK_Cyrillic_ef, false, 38}, 0xC041, "Ctrl+Alt+A"},
       {"Ctrl with Backspace", 0xC041, {kCtrl}, {Qt::Key_Backspace, XK_BackSpace}, 0x4008,
        "Ctrl+BkSp"},
       {"Ctrl with Tab", 0, {kCtrl}, {Qt::Key_Tab, XK_Tab}, 0x4009, "Ctrl+Tab"},
@@ -147,9 +172,11 @@ TEST_F(HotKeyEditTest, TakesCombinationsWithCtrlOrAltAndRefusesTheRest) {
       {"Backspace alone empties the edit", 0xC041, {}, {Qt::Key_Backspace, XK_BackSpace}, 0,
        ""},
       {"Delete alone empties the edit", 0xC041, {}, {Qt::Key_Delete, XK_Delete}, 0, ""},
-      {"the keypad's Delete alone too", 0x4030, {}, {Qt::Key_Delete, XK_KP_Delete, true}, 0,
-       ""},
+      {"the keypad's Delete alone too, by what it types", 0x4030, {},
+       {Qt::Key_Delete, XK_KP_Delete, true, 91}, 0, ""},
   };
+  grabber.virtualKeys = kKeyboard;
+  edit.SetKeyTranslator(&grabber);
   ShowWithFocusIn(edit);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

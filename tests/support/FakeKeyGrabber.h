@@ -3,12 +3,14 @@
 #include "KeyGrabber.h"
 
 #include <algorithm>
+#include <map>
 #include <vector>
 
 namespace temirio {
 
 // The desktop's key grabs in memory: records what is grabbed and activated, refuses what another
-// program is said to hold, and presses a grabbed combination on request.
+// program is said to hold, presses a grabbed combination on request, and names the keys of a
+// keyboard it is given.
 class FakeKeyGrabber : public IKeyGrabber {
  public:
   struct Held {
@@ -33,6 +35,11 @@ class FakeKeyGrabber : public IKeyGrabber {
 
   void ActivateWindow(QWidget& window) override { activated.push_back(&window); }
 
+  std::uint16_t VirtualKeyOfKeyCode(std::uint32_t nativeKeyCode) const override {
+    const auto found = virtualKeys.find(nativeKeyCode);
+    return found == virtualKeys.end() ? 0 : found->second;
+  }
+
   // The user presses `combination`; false when nothing holds it.
   bool Press(const TKeyCombination& combination) {
     const auto found = Find(combination);
@@ -45,6 +52,8 @@ class FakeKeyGrabber : public IKeyGrabber {
   std::vector<Held> grabs;
   std::vector<TKeyCombination> heldElsewhere;
   std::vector<QWidget*> activated;
+  // The keyboard: the key code each native key code's grab stands for.
+  std::map<std::uint32_t, std::uint16_t> virtualKeys;
 
  private:
   std::vector<Held>::iterator Find(const TKeyCombination& combination) {
