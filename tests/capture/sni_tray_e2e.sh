@@ -63,7 +63,9 @@ our_menu_open() { [ -n "$(xdotool search --onlyvisible --classname temirio 2>/de
 start() {
   printf '[Operate]\r\nMouse=%s\r\n' "$1" >"$settings"
   started=$SECONDS
-  "$exe" 2>"$app/stderr" &
+  # Under the sanitizers, Qt D-Bus's cache of meta-objects outlives the program: whole allocation
+  # stacks let the one suppression for it match its function rather than all of Qt D-Bus.
+  LSAN_OPTIONS="${LSAN_OPTIONS:-}:fast_unwind_on_malloc=0" "$exe" 2>"$app/stderr" &
   program=$!
   wait_for 20 tip_is "Temirio(実行中)" || fail "the icon did not register with the host"
   icon_embedded && fail "the icon went to the XEmbed tray although a StatusNotifier host is there"
