@@ -114,8 +114,14 @@ TEST(CupsPrintTest, PrintsEachCaptureOnALandscapePageOfTheDefaultPrinter) {
 
   const QString title = QStringLiteral("Temirio(") + stem + QStringLiteral("2)");
   const auto job = cups.WaitForJob(QStringLiteral("TemirioPDF"), title, 120);
-  ASSERT_TRUE(job) << "no finished job " << title.toStdString() << "\n"
-                   << cups.ErrorLog().toStdString();
+  if (!job) {
+    std::string ended;
+    for (const auto& other : cups.CompletedJobs(QStringLiteral("TemirioPDF"))) {
+      ended += " " + other.name.toStdString() + " (" + other.state.toStdString() + ")";
+    }
+    FAIL() << "no finished job " << title.toStdString() << "; ended:" << ended << "\n"
+           << cups.ErrorLog().toStdString();
+  }
   EXPECT_EQ(job->state, QStringLiteral("completed")) << cups.ErrorLog().toStdString();
   // Qt hands the scheduler a landscape page: A4 lying on its side.
   EXPECT_TRUE(RunTool(QStringLiteral("pdfinfo"), {cups.SpoolFile(job->id)}, 60000)
