@@ -87,6 +87,8 @@ int main(int argc, char** argv) {
   }
 
   QApplication::setApplicationName(QString::fromLatin1(kApplicationTitle));
+  // The name of the installed desktop entry, by which desktops match our windows to it.
+  QGuiApplication::setDesktopFileName(QStringLiteral("io.github.temirio.Temirio"));
   QApplication::setWindowIcon(QtTrayIcon::Picture(TTrayPicture::Running));
   // The program lives in the tray: closing a dialog or a box must not end it.
   QApplication::setQuitOnLastWindowClosed(false);
