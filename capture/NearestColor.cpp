@@ -14,18 +14,18 @@ constexpr int NearSquare(int c, int low) {
 }
 constexpr int FarSquare(int c, int low) { return Square(std::max(c - low, low + 7 - c)); }
 
-// The cells of one band of the build: the answers of its mixed cells, in cell order.
+// The cells of one band of the build: the records of its mixed cells, in cell order.
 struct TCellBand {
-  std::vector<std::uint8_t> blocks;
-  std::vector<std::uint16_t> entries;  // kSame | answer, or the block's number within the band
+  std::vector<std::uint8_t> records;
+  std::vector<std::uint32_t> entries;  // as the cell table's, with offsets within the band
 };
 
 constexpr int kCellBands = 64;
 
 }  // namespace
 
-// Each band fills its own cells into its own blocks; the blocks are then laid end to end in band
-// order, so the index is the same however the bands were shared out.
+// Each band fills its own cells into its own records; the records are then laid end to end in
+// band order, so the index is the same however the bands were shared out.
 TNearestColor::TNearestColor(std::vector<TRGBQuad> palette, const TTaskRunner& run)
     : palette_(std::move(palette)), cellEntry_(kCells) {
   constexpr int kCellsPerBand = kCells / kCellBands;
@@ -36,27 +36,64 @@ TNearestColor::TNearestColor(std::vector<TRGBQuad> palette, const TTaskRunner& r
     std::uint8_t answers[kCellColors];
     for (int i = 0; i < kCellsPerBand; ++i) {
       const auto cell = static_cast<unsigned>(index * kCellsPerBand + i);
-      if (FillCell(cell, answers)) {
-        band.entries[i] = static_cast<std::uint16_t>(kSame | answers[0]);
-      } else {
-        band.entries[i] = static_cast<std::uint16_t>(band.blocks.size() / kCellColors);
-        band.blocks.insert(band.blocks.end(), answers, answers + kCellColors);
-      }
+      band.entries[i] = FillCell(cell, answers) ? kSame | answers[0]
+                                                : AppendRecord(answers, band.records);
     }
   });
   std::size_t total = 0;
-  for (const TCellBand& band : bands) total += band.blocks.size();
-  answers_.reserve(total);
+  for (const TCellBand& band : bands) total += band.records.size();
+  records_.reserve(total);
   for (int index = 0; index < kCellBands; ++index) {
-    const auto offset = static_cast<std::uint16_t>(answers_.size() / kCellColors);
+    const auto offset = static_cast<std::uint32_t>(records_.size());
     const TCellBand& band = bands[index];
     for (int i = 0; i < kCellsPerBand; ++i) {
-      const std::uint16_t entry = band.entries[i];
-      cellEntry_[index * kCellsPerBand + i] =
-          entry >= kSame ? entry : static_cast<std::uint16_t>(entry + offset);
+      const std::uint32_t entry = band.entries[i];
+      cellEntry_[index * kCellsPerBand + i] = entry >= kSame ? entry : entry + offset;
     }
-    answers_.insert(answers_.end(), band.blocks.begin(), band.blocks.end());
+    records_.insert(records_.end(), band.records.begin(), band.records.end());
   }
+}
+
+// The fewest bits per colour that tell the cell's answers apart, of 1, 2, 4 and 8: a code of 8
+// bits is the answer itself.
+std::uint32_t TNearestColor::AppendRecord(const std::uint8_t* answers,
+                                          std::vector<std::uint8_t>& out) {
+  bool present[256] = {};
+  std::uint8_t distinct[256];
+  int distinctCount = 0;
+  for (std::size_t i = 0; i < kCellColors; ++i) {
+    if (!present[answers[i]]) {
+      present[answers[i]] = true;
+      distinct[distinctCount++] = answers[i];
+    }
+  }
+  const unsigned widthLog =
+      distinctCount <= 2 ? 0 : distinctCount <= 4 ? 1 : distinctCount <= 16 ? 2 : 3;
+  const auto entry = static_cast<std::uint32_t>(out.size()) | (widthLog << kWidthShift);
+  if (widthLog == 3) {
+    out.insert(out.end(), answers, answers + kCellColors);
+    return entry;
+  }
+  const unsigned bits = 1u << widthLog;
+  std::uint8_t codeOf[256] = {};
+  const std::size_t start = out.size();
+  out.resize(start + (1u << bits) + kCellColors * bits / 8, 0);
+  std::uint8_t* record = out.data() + start;
+  for (unsigned code = 0; code < (1u << bits); ++code) {
+    // Unused codes repeat the first answer; no colour refers to them.
+    const std::uint8_t answer = distinct[code < static_cast<unsigned>(distinctCount) ? code : 0];
+    record[code] = answer;
+    if (code < static_cast<unsigned>(distinctCount)) {
+      codeOf[answer] = static_cast<std::uint8_t>(code);
+    }
+  }
+  std::uint8_t* codes = record + (1u << bits);
+  for (unsigned in = 0; in < kCellColors; ++in) {
+    const unsigned position = in << widthLog;
+    codes[position >> 3] =
+        static_cast<std::uint8_t>(codes[position >> 3] | (codeOf[answers[in]] << (position & 7u)));
+  }
+  return entry;
 }
 
 // Only entries whose nearest point of the cell is no farther than the farthest point of the
