@@ -17,10 +17,11 @@ constexpr int FarSquare(int c, int low) { return Square(std::max(c - low, low + 
 // The cells of one band of the build: the records of its mixed cells, in cell order.
 struct TCellBand {
   std::vector<std::uint8_t> records;
-  std::vector<std::uint32_t> entries;  // as the cell table's, with offsets within the band
+  std::vector<std::uint64_t> entries;  // as the cell table's, with offsets within the band
 };
 
 constexpr int kCellBands = 64;
+constexpr std::size_t kSpareBytes = 256;
 
 }  // namespace
 
@@ -36,27 +37,28 @@ TNearestColor::TNearestColor(std::vector<TRGBQuad> palette, const TTaskRunner& r
     std::uint8_t answers[kCellColors];
     for (int i = 0; i < kCellsPerBand; ++i) {
       const auto cell = static_cast<unsigned>(index * kCellsPerBand + i);
-      band.entries[i] = FillCell(cell, answers) ? kSame | answers[0]
-                                                : AppendRecord(answers, band.records);
+      band.entries[i] =
+          FillCell(cell, answers) ? answers[0] : AppendRecord(answers, band.records);
     }
   });
   std::size_t total = 0;
   for (const TCellBand& band : bands) total += band.records.size();
-  records_.reserve(total);
+  records_.reserve(total + kSpareBytes);
   for (int index = 0; index < kCellBands; ++index) {
-    const auto offset = static_cast<std::uint32_t>(records_.size());
+    const std::uint64_t offset = std::uint64_t{records_.size()} << kOffsetShift;
     const TCellBand& band = bands[index];
     for (int i = 0; i < kCellsPerBand; ++i) {
-      const std::uint32_t entry = band.entries[i];
-      cellEntry_[index * kCellsPerBand + i] = entry >= kSame ? entry : entry + offset;
+      const std::uint64_t entry = band.entries[i];
+      cellEntry_[index * kCellsPerBand + i] = entry >> kKindShift == 0 ? entry : entry + offset;
     }
     records_.insert(records_.end(), band.records.begin(), band.records.end());
   }
+  records_.resize(records_.size() + kSpareBytes);
 }
 
 // The fewest bits per colour that tell the cell's answers apart, of 1, 2, 4 and 8: a code of 8
 // bits is the answer itself.
-std::uint32_t TNearestColor::AppendRecord(const std::uint8_t* answers,
+std::uint64_t TNearestColor::AppendRecord(const std::uint8_t* answers,
                                           std::vector<std::uint8_t>& out) {
   bool present[256] = {};
   std::uint8_t distinct[256];
@@ -67,31 +69,36 @@ std::uint32_t TNearestColor::AppendRecord(const std::uint8_t* answers,
       distinct[distinctCount++] = answers[i];
     }
   }
-  const unsigned widthLog =
-      distinctCount <= 2 ? 0 : distinctCount <= 4 ? 1 : distinctCount <= 16 ? 2 : 3;
-  const auto entry = static_cast<std::uint32_t>(out.size()) | (widthLog << kWidthShift);
-  if (widthLog == 3) {
+  const std::uint64_t kind =
+      distinctCount <= 2 ? 1 : distinctCount <= 4 ? 2 : distinctCount <= 16 ? 3 : 4;
+  std::uint64_t entry = kind << kKindShift | std::uint64_t{out.size()} << kOffsetShift;
+  if (kind == 4) {
     out.insert(out.end(), answers, answers + kCellColors);
+    for (int index = 0; index < 256; ++index) out.push_back(static_cast<std::uint8_t>(index));
     return entry;
   }
-  const unsigned bits = 1u << widthLog;
+  const unsigned widthLog = static_cast<unsigned>(kind) - 1;
+  const std::size_t codeBytes = (kCellColors << widthLog) / 8;
   std::uint8_t codeOf[256] = {};
-  const std::size_t start = out.size();
-  out.resize(start + (1u << bits) + kCellColors * bits / 8, 0);
-  std::uint8_t* record = out.data() + start;
-  for (unsigned code = 0; code < (1u << bits); ++code) {
-    // Unused codes repeat the first answer; no colour refers to them.
-    const std::uint8_t answer = distinct[code < static_cast<unsigned>(distinctCount) ? code : 0];
-    record[code] = answer;
-    if (code < static_cast<unsigned>(distinctCount)) {
-      codeOf[answer] = static_cast<std::uint8_t>(code);
-    }
+  for (int code = 0; code < distinctCount; ++code) {
+    codeOf[distinct[code]] = static_cast<std::uint8_t>(code);
   }
-  std::uint8_t* codes = record + (1u << bits);
+  const std::size_t start = out.size();
+  out.resize(start + codeBytes + (kind == 3 ? 16 : 0), 0);
+  std::uint8_t* codes = out.data() + start;
   for (unsigned in = 0; in < kCellColors; ++in) {
     const unsigned position = in << widthLog;
     codes[position >> 3] =
         static_cast<std::uint8_t>(codes[position >> 3] | (codeOf[answers[in]] << (position & 7u)));
+  }
+  // Unused codes repeat the first answer; no colour refers to them.
+  for (int code = 0; code < (kind == 3 ? 16 : 4); ++code) {
+    const std::uint8_t answer = distinct[code < distinctCount ? code : 0];
+    if (kind == 3) {
+      codes[codeBytes + code] = answer;
+    } else {
+      entry |= std::uint64_t{answer} << (8 * code);
+    }
   }
   return entry;
 }

@@ -20,9 +20,9 @@ using TTaskRunner = std::function<void(int count, const std::function<void(int)>
 // is looked up in an index made once, complete, when the matcher is built. The RGB cube is cut
 // into 32 x 32 x 32 cells of 8 x 8 x 8 colours. A cell whose 512 colours all have the same
 // answer (most cells away from the borders between entries) keeps that answer in its entry of
-// a 128 KB cell table. Every other cell keeps a record of its own: the few answers it has, and
-// for each of its 512 colours which of them, in 1, 2 or 4 bits; a cell with more than 16
-// answers keeps all 512 as bytes. Most mixed cells lie on the border between two entries, so
+// a 256 KB cell table. Every other cell keeps the few answers it has and, for each of its 512
+// colours, which of them, in 1, 2 or 4 bits; a cell with more than 16 answers keeps all 512 as
+// bytes. Most mixed cells lie on the border between two entries, so
 // for the 256-entry halftone palette the records take about 1 MB rather than 6.5 MB of full
 // blocks, and a capture touches less memory. Building searches, per cell, only the entries
 // that can be nearest to some point of it (see FillCell); the cells are shared out in bands
@@ -44,7 +44,7 @@ class TNearestColor {
   // anything, which would make the compiler reload them for every pixel of a Find loop.
   template <typename Put>
   void MapRow(const std::uint8_t* bgrx, int width, Put put) const {
-    const std::uint32_t* cells = cellEntry_.data();
+    const std::uint64_t* cells = cellEntry_.data();
     const std::uint8_t* records = records_.data();
     for (int x = 0; x < width; ++x, bgrx += 4) {
       std::uint32_t color;
@@ -65,13 +65,16 @@ class TNearestColor {
   }
 
  private:
-  // A cell's entry: kSame plus the answer of a cell whose colours all have it, which saves a
-  // record and a memory access; otherwise the record's offset in records_ and, above it, the
-  // log2 of the bits per colour (0 to 3). A record of 1, 2 or 4 bits starts with its 2, 4 or 16
-  // answers, followed by the colours' codes, lowest bits first; one of 8 bits is the 512 answers.
-  static constexpr std::uint32_t kSame = 0x80000000u;
-  static constexpr int kWidthShift = 28;
-  static constexpr std::uint32_t kOffsetMask = (1u << kWidthShift) - 1;
+  // A cell's entry: its kind (bits 56 and up), the offset of its codes in records_ (bits 32 to
+  // 55) and up to four answers (bits 0 to 31, the first lowest). A cell of one answer has kind
+  // 0 and no codes. A cell of 2 or 4 answers has kind 1 or 2 and 1 or 2 bits per colour, which
+  // choose among the answers in the entry, so that its lookup reads no more memory than that
+  // of a cell of full answers. A cell of up to 16 answers has kind 3, 4 bits per colour and its
+  // answers after the codes; one of more has kind 4, whose codes are the answers. Codes are in
+  // colour order, lowest bits first.
+  static constexpr int kKindShift = 56;
+  static constexpr int kOffsetShift = 32;
+  static constexpr std::uint64_t kOffsetMask = (std::uint64_t{1} << 24) - 1;
   static constexpr std::size_t kCellColors = 512;
   static constexpr int kCells = 32 * 32 * 32;
 
@@ -83,31 +86,32 @@ class TNearestColor {
     return ((color >> 10) & 0x1C0u) | ((color >> 5) & 0x38u) | (color & 7u);
   }
 
-  static std::uint8_t Lookup(std::uint32_t color, const std::uint32_t* cells,
+  static std::uint8_t Lookup(std::uint32_t color, const std::uint64_t* cells,
                              const std::uint8_t* records) {
-    const std::uint32_t entry = cells[CellOf(color)];
-    if (entry >= kSame) return static_cast<std::uint8_t>(entry);
-    const std::uint8_t* record = records + (entry & kOffsetMask);
-    const unsigned widthLog = entry >> kWidthShift;
-    const unsigned in = InCellOf(color);
-    if (widthLog == 3) return record[in];
-    const unsigned bits = 1u << widthLog;
-    const unsigned position = in << widthLog;
-    const unsigned codes = record[(1u << bits) + (position >> 3)];
-    const unsigned code = (codes >> (position & 7u)) & ((1u << bits) - 1);
-    return record[code];
+    const std::uint64_t entry = cells[CellOf(color)];
+    const auto kind = static_cast<unsigned>(entry >> kKindShift);
+    if (kind == 0) return static_cast<std::uint8_t>(entry);
+    const std::uint8_t* codes = records + ((entry >> kOffsetShift) & kOffsetMask);
+    const unsigned widthLog = kind - 1;
+    const unsigned position = InCellOf(color) << widthLog;
+    const unsigned mask = (1u << (1u << widthLog)) - 1;
+    const unsigned code = (codes[position >> 3] >> (position & 7u)) & mask;
+    // Both are read, and one chosen without a branch: the kinds mix unpredictably in a picture.
+    const std::uint8_t fromTable = codes[(kCellColors / 8 << widthLog) + code];
+    const auto fromEntry = static_cast<std::uint8_t>(entry >> (8 * (code & 3u)));
+    return widthLog >= 2 ? fromTable : fromEntry;
   }
 
   // Appends the record of a mixed cell with these 512 answers to `out` and returns its entry,
   // whose offset counts from the start of `out`.
-  static std::uint32_t AppendRecord(const std::uint8_t* answers, std::vector<std::uint8_t>& out);
+  static std::uint64_t AppendRecord(const std::uint8_t* answers, std::vector<std::uint8_t>& out);
 
   // Writes the cell's 512 answers to `out` and tells whether they are all the same.
   bool FillCell(unsigned cell, std::uint8_t* out) const;
 
   std::vector<TRGBQuad> palette_;
-  std::vector<std::uint32_t> cellEntry_;  // per cell, see kSame
-  std::vector<std::uint8_t> records_;     // the mixed cells' records, see kSame
+  std::vector<std::uint64_t> cellEntry_;  // per cell, see kKindShift
+  std::vector<std::uint8_t> records_;     // the mixed cells' codes, see kKindShift
 };
 
 }  // namespace temirio
