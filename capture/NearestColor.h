@@ -22,9 +22,9 @@ using TTaskRunner = std::function<void(int count, const std::function<void(int)>
 // answer (most cells away from the borders between entries) keeps that answer in its entry of
 // a 256 KB cell table. Every other cell keeps the few answers it has and, for each of its 512
 // colours, which of them, in 1, 2 or 4 bits; a cell with more than 16 answers keeps all 512 as
-// bytes. Most mixed cells lie on the border between two entries, so
-// for the 256-entry halftone palette the records take about 1 MB rather than 6.5 MB of full
-// blocks, and a capture touches less memory. Building searches, per cell, only the entries
+// bytes. Most mixed cells lie on the border between two entries, so for the 256-entry halftone
+// palette the index takes about 1.3 MB rather than the 6.5 MB of 512 answers per mixed cell,
+// and a capture touches less memory. Building searches, per cell, only the entries
 // that can be nearest to some point of it (see FillCell); the cells are shared out in bands
 // through `run`.
 //
