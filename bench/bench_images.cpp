@@ -117,6 +117,7 @@ void BM_NearestColorIndex(benchmark::State& state) {
     } else {
       TNearestColor matcher(palette);
       benchmark::DoNotOptimize(&matcher);
+      state.counters["index_bytes"] = static_cast<double>(matcher.IndexBytes());
     }
   }
 }

@@ -14,18 +14,19 @@ constexpr int NearSquare(int c, int low) {
 }
 constexpr int FarSquare(int c, int low) { return Square(std::max(c - low, low + 7 - c)); }
 
-// The cells of one band of the build: the answers of its mixed cells, in cell order.
+// The cells of one band of the build: the records of its mixed cells, in cell order.
 struct TCellBand {
-  std::vector<std::uint8_t> blocks;
-  std::vector<std::uint16_t> entries;  // kSame | answer, or the block's number within the band
+  std::vector<std::uint8_t> records;
+  std::vector<std::uint64_t> entries;  // as the cell table's, with offsets within the band
 };
 
 constexpr int kCellBands = 64;
+constexpr std::size_t kSpareBytes = 256;
 
 }  // namespace
 
-// Each band fills its own cells into its own blocks; the blocks are then laid end to end in band
-// order, so the index is the same however the bands were shared out.
+// Each band fills its own cells into its own records; the records are then laid end to end in
+// band order, so the index is the same however the bands were shared out.
 TNearestColor::TNearestColor(std::vector<TRGBQuad> palette, const TTaskRunner& run)
     : palette_(std::move(palette)), cellEntry_(kCells) {
   constexpr int kCellsPerBand = kCells / kCellBands;
@@ -36,27 +37,70 @@ TNearestColor::TNearestColor(std::vector<TRGBQuad> palette, const TTaskRunner& r
     std::uint8_t answers[kCellColors];
     for (int i = 0; i < kCellsPerBand; ++i) {
       const auto cell = static_cast<unsigned>(index * kCellsPerBand + i);
-      if (FillCell(cell, answers)) {
-        band.entries[i] = static_cast<std::uint16_t>(kSame | answers[0]);
-      } else {
-        band.entries[i] = static_cast<std::uint16_t>(band.blocks.size() / kCellColors);
-        band.blocks.insert(band.blocks.end(), answers, answers + kCellColors);
-      }
+      band.entries[i] =
+          FillCell(cell, answers) ? answers[0] : AppendRecord(answers, band.records);
     }
   });
   std::size_t total = 0;
-  for (const TCellBand& band : bands) total += band.blocks.size();
-  answers_.reserve(total);
+  for (const TCellBand& band : bands) total += band.records.size();
+  records_.reserve(total + kSpareBytes);
   for (int index = 0; index < kCellBands; ++index) {
-    const auto offset = static_cast<std::uint16_t>(answers_.size() / kCellColors);
+    const std::uint64_t offset = std::uint64_t{records_.size()} << kOffsetShift;
     const TCellBand& band = bands[index];
     for (int i = 0; i < kCellsPerBand; ++i) {
-      const std::uint16_t entry = band.entries[i];
-      cellEntry_[index * kCellsPerBand + i] =
-          entry >= kSame ? entry : static_cast<std::uint16_t>(entry + offset);
+      const std::uint64_t entry = band.entries[i];
+      cellEntry_[index * kCellsPerBand + i] = entry >> kKindShift == 0 ? entry : entry + offset;
     }
-    answers_.insert(answers_.end(), band.blocks.begin(), band.blocks.end());
+    records_.insert(records_.end(), band.records.begin(), band.records.end());
   }
+  records_.resize(records_.size() + kSpareBytes);
+}
+
+// The fewest bits per colour that tell the cell's answers apart, of 1, 2, 4 and 8: a code of 8
+// bits is the answer itself.
+std::uint64_t TNearestColor::AppendRecord(const std::uint8_t* answers,
+                                          std::vector<std::uint8_t>& out) {
+  bool present[256] = {};
+  std::uint8_t distinct[256];
+  int distinctCount = 0;
+  for (std::size_t i = 0; i < kCellColors; ++i) {
+    if (!present[answers[i]]) {
+      present[answers[i]] = true;
+      distinct[distinctCount++] = answers[i];
+    }
+  }
+  const std::uint64_t kind =
+      distinctCount <= 2 ? 1 : distinctCount <= 4 ? 2 : distinctCount <= 16 ? 3 : 4;
+  std::uint64_t entry = kind << kKindShift | std::uint64_t{out.size()} << kOffsetShift;
+  if (kind == 4) {
+    out.insert(out.end(), answers, answers + kCellColors);
+    for (int index = 0; index < 256; ++index) out.push_back(static_cast<std::uint8_t>(index));
+    return entry;
+  }
+  const unsigned widthLog = static_cast<unsigned>(kind) - 1;
+  const std::size_t codeBytes = (kCellColors << widthLog) / 8;
+  std::uint8_t codeOf[256] = {};
+  for (int code = 0; code < distinctCount; ++code) {
+    codeOf[distinct[code]] = static_cast<std::uint8_t>(code);
+  }
+  const std::size_t start = out.size();
+  out.resize(start + codeBytes + (kind == 3 ? 16 : 0), 0);
+  std::uint8_t* codes = out.data() + start;
+  for (unsigned in = 0; in < kCellColors; ++in) {
+    const unsigned position = in << widthLog;
+    codes[position >> 3] =
+        static_cast<std::uint8_t>(codes[position >> 3] | (codeOf[answers[in]] << (position & 7u)));
+  }
+  // Unused codes repeat the first answer; no colour refers to them.
+  for (int code = 0; code < (kind == 3 ? 16 : 4); ++code) {
+    const std::uint8_t answer = distinct[code < distinctCount ? code : 0];
+    if (kind == 3) {
+      codes[codeBytes + code] = answer;
+    } else {
+      entry |= std::uint64_t{answer} << (8 * code);
+    }
+  }
+  return entry;
 }
 
 // Only entries whose nearest point of the cell is no farther than the farthest point of the

@@ -20,10 +20,13 @@ using TTaskRunner = std::function<void(int count, const std::function<void(int)>
 // is looked up in an index made once, complete, when the matcher is built. The RGB cube is cut
 // into 32 x 32 x 32 cells of 8 x 8 x 8 colours. A cell whose 512 colours all have the same
 // answer (most cells away from the borders between entries) keeps that answer in its entry of
-// a 64 KB cell table; every other cell has a block of its 512 answers. For the 256-entry
-// halftone palette that is about 12,800 blocks (6.5 MB), for the 16 standard colours 4,700
-// (2.4 MB). Building searches, per cell, only the entries that can be nearest to some point of
-// it (see FillCell); the cells are shared out in bands through `run`.
+// a 256 KB cell table. Every other cell keeps the few answers it has and, for each of its 512
+// colours, which of them, in 1, 2 or 4 bits; a cell with more than 16 answers keeps all 512 as
+// bytes. Most mixed cells lie on the border between two entries, so for the 256-entry halftone
+// palette the index takes about 1.3 MB rather than the 6.5 MB of 512 answers per mixed cell,
+// and a capture touches less memory. Building searches, per cell, only the entries
+// that can be nearest to some point of it (see FillCell); the cells are shared out in bands
+// through `run`.
 //
 // Once built it is never written again, so any number of threads may look up at once.
 class TNearestColor {
@@ -33,7 +36,7 @@ class TNearestColor {
 
   std::uint8_t Find(std::uint8_t red, std::uint8_t green, std::uint8_t blue) const {
     return Lookup((std::uint32_t{red} << 16) | (green << 8u) | blue, cellEntry_.data(),
-                  answers_.data());
+                  records_.data());
   }
 
   // Calls put(x, index) for each of the width BGRX pixels at bgrx (little-endian 0xXXRRGGBB
@@ -41,25 +44,37 @@ class TNearestColor {
   // anything, which would make the compiler reload them for every pixel of a Find loop.
   template <typename Put>
   void MapRow(const std::uint8_t* bgrx, int width, Put put) const {
-    const std::uint16_t* cells = cellEntry_.data();
-    const std::uint8_t* answers = answers_.data();
+    const std::uint64_t* cells = cellEntry_.data();
+    const std::uint8_t* records = records_.data();
     for (int x = 0; x < width; ++x, bgrx += 4) {
       std::uint32_t color;
       std::memcpy(&color, bgrx, 4);
-      put(x, Lookup(color, cells, answers));
+      put(x, Lookup(color, cells, records));
     }
   }
 
   const std::vector<TRGBQuad>& Palette() const { return palette_; }
+
+  // The memory the index holds, for the benchmarks.
+  std::size_t IndexBytes() const {
+    return cellEntry_.size() * sizeof(cellEntry_[0]) + records_.size();
+  }
 
   static void RunInOrder(int count, const std::function<void(int)>& task) {
     for (int i = 0; i < count; ++i) task(i);
   }
 
  private:
-  // A cell's entry: the block of its 512 answers in answers_, or, for a cell whose colours all
-  // have the same answer, kSame plus that answer, which saves the block and a memory access.
-  static constexpr std::uint16_t kSame = 0x8000;
+  // A cell's entry: its kind (bits 56 and up), the offset of its codes in records_ (bits 32 to
+  // 55) and up to four answers (bits 0 to 31, the first lowest). A cell of one answer has kind
+  // 0 and no codes. A cell of 2 or 4 answers has kind 1 or 2 and 1 or 2 bits per colour, which
+  // choose among the answers in the entry, so that its lookup reads no more memory than that
+  // of a cell of full answers. A cell of up to 16 answers has kind 3, 4 bits per colour and its
+  // answers after the codes; one of more has kind 4, whose codes are the answers. Codes are in
+  // colour order, lowest bits first.
+  static constexpr int kKindShift = 56;
+  static constexpr int kOffsetShift = 32;
+  static constexpr std::uint64_t kOffsetMask = (std::uint64_t{1} << 24) - 1;
   static constexpr std::size_t kCellColors = 512;
   static constexpr int kCells = 32 * 32 * 32;
 
@@ -71,19 +86,32 @@ class TNearestColor {
     return ((color >> 10) & 0x1C0u) | ((color >> 5) & 0x38u) | (color & 7u);
   }
 
-  static std::uint8_t Lookup(std::uint32_t color, const std::uint16_t* cells,
-                             const std::uint8_t* answers) {
-    const std::uint16_t entry = cells[CellOf(color)];
-    if (entry >= kSame) return static_cast<std::uint8_t>(entry);
-    return answers[static_cast<std::size_t>(entry) * kCellColors + InCellOf(color)];
+  static std::uint8_t Lookup(std::uint32_t color, const std::uint64_t* cells,
+                             const std::uint8_t* records) {
+    const std::uint64_t entry = cells[CellOf(color)];
+    const auto kind = static_cast<unsigned>(entry >> kKindShift);
+    if (kind == 0) return static_cast<std::uint8_t>(entry);
+    const std::uint8_t* codes = records + ((entry >> kOffsetShift) & kOffsetMask);
+    const unsigned widthLog = kind - 1;
+    const unsigned position = InCellOf(color) << widthLog;
+    const unsigned mask = (1u << (1u << widthLog)) - 1;
+    const unsigned code = (codes[position >> 3] >> (position & 7u)) & mask;
+    // Both are read, and one chosen without a branch: the kinds mix unpredictably in a picture.
+    const std::uint8_t fromTable = codes[(kCellColors / 8 << widthLog) + code];
+    const auto fromEntry = static_cast<std::uint8_t>(entry >> (8 * (code & 3u)));
+    return widthLog >= 2 ? fromTable : fromEntry;
   }
+
+  // Appends the record of a mixed cell with these 512 answers to `out` and returns its entry,
+  // whose offset counts from the start of `out`.
+  static std::uint64_t AppendRecord(const std::uint8_t* answers, std::vector<std::uint8_t>& out);
 
   // Writes the cell's 512 answers to `out` and tells whether they are all the same.
   bool FillCell(unsigned cell, std::uint8_t* out) const;
 
   std::vector<TRGBQuad> palette_;
-  std::vector<std::uint16_t> cellEntry_;  // per cell, see kSame
-  std::vector<std::uint8_t> answers_;     // 512 palette indices per block
+  std::vector<std::uint64_t> cellEntry_;  // per cell, see kKindShift
+  std::vector<std::uint8_t> records_;     // the mixed cells' codes, see kKindShift
 };
 
 }  // namespace temirio

@@ -1,7 +1,10 @@
 #include "QtTrayIcon.h"
 
+#include "ExactPixmapIconEngine.h"
 #include "StatusNotifierHost.h"
 
+#include <QImage>
+#include <QPixmap>
 #include <QTimer>
 #include <cstdio>
 #include <optional>
@@ -38,11 +41,17 @@ QtTrayIcon::QtTrayIcon() : statusNotifier_(StatusNotifierHostRegistered()) {
                    });
 }
 
+// The icon keeps Qt's pixmap cache, and with it the cache's timer, out of painting the tray and
+// the window icons. The picture is read as an image: QPixmap's own file loading fills the cache
+// as well.
 QIcon QtTrayIcon::Picture(TTrayPicture picture) {
+  const auto icon = [](const char* file) {
+    return QIcon(new ExactPixmapIconEngine(QPixmap::fromImage(QImage(QString::fromLatin1(file)))));
+  };
   switch (picture) {
-    case TTrayPicture::Running: return QIcon(QStringLiteral(":/icons/running.xpm"));
-    case TTrayPicture::Paused: return QIcon(QStringLiteral(":/icons/paused.xpm"));
-    case TTrayPicture::Capturing: return QIcon(QStringLiteral(":/icons/capturing.xpm"));
+    case TTrayPicture::Running: return icon(":/icons/running.xpm");
+    case TTrayPicture::Paused: return icon(":/icons/paused.xpm");
+    case TTrayPicture::Capturing: return icon(":/icons/capturing.xpm");
   }
   return {};
 }

@@ -1,0 +1,104 @@
+#include "NearestColor.h"
+#include "Palettes.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace temirio {
+namespace {
+
+// The definition the index must agree with: squared RGB distance, lowest index on ties.
+int BruteForceNearest(const std::vector<TRGBQuad>& table, int r, int g, int b) {
+  int best = -1;
+  int bestDistance = 0;
+  for (int i = 0; i < static_cast<int>(table.size()); ++i) {
+    const int dr = table[i].red - r, dg = table[i].green - g, db = table[i].blue - b;
+    const int distance = dr * dr + dg * dg + db * db;
+    if (best < 0 || distance < bestDistance) {
+      best = i;
+      bestDistance = distance;
+    }
+  }
+  return best;
+}
+
+std::vector<TRGBQuad> RandomPalette(int count, int range, unsigned seed) {
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<int> channel(0, range - 1);
+  std::vector<TRGBQuad> palette;
+  for (int i = 0; i < count; ++i) {
+    palette.push_back({static_cast<std::uint8_t>(channel(random)),
+                       static_cast<std::uint8_t>(channel(random)),
+                       static_cast<std::uint8_t>(channel(random)), 0});
+  }
+  return palette;
+}
+
+struct IndexCase {
+  std::string name;
+  std::vector<TRGBQuad> palette;
+  int cellStep;  // every cellStep-th of the 32768 cells is checked, all its 512 colours
+  int lastCell;  // up to this cell
+};
+
+void PrintTo(const IndexCase& c, std::ostream* os) { *os << c.name; }
+
+class NearestColorIndex : public testing::TestWithParam<IndexCase> {};
+
+// Cells of one answer, of two, of up to 4 and 16, and of more are kept each in their own way;
+// the palettes below make every kind, and each checked cell is checked whole, so that every
+// code position of its record is read back.
+TEST_P(NearestColorIndex, AgreesWithTheBruteForceAnswerInEveryColourOfTheCheckedCells) {
+  const IndexCase& c = GetParam();
+  const TNearestColor matcher(c.palette);
+  int mismatches = 0;
+  for (int cell = 0; cell <= c.lastCell; cell += c.cellStep) {
+    const int lowRed = ((cell >> 10) & 31) * 8, lowGreen = ((cell >> 5) & 31) * 8,
+              lowBlue = (cell & 31) * 8;
+    for (int r = lowRed; r < lowRed + 8; ++r) {
+      for (int g = lowGreen; g < lowGreen + 8; ++g) {
+        for (int b = lowBlue; b < lowBlue + 8; ++b) {
+          const int found = matcher.Find(static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
+                                         static_cast<std::uint8_t>(b));
+          if (found != BruteForceNearest(c.palette, r, g, b) && ++mismatches <= 5) {
+            ADD_FAILURE() << "colour " << r << "," << g << "," << b << " got " << found;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+}
+
+// MapRow must give the answers Find gives, whatever the fourth byte of a pixel holds.
+TEST(NearestColorIndex, MapsARowAsItFindsEachColour) {
+  const TNearestColor matcher(HalftonePalette256());
+  std::mt19937 random(7);
+  std::vector<std::uint8_t> row(4 * 4096);
+  for (std::uint8_t& byte : row) byte = static_cast<std::uint8_t>(random());
+  std::vector<int> mapped(4096, -1);
+  matcher.MapRow(row.data(), 4096, [&](int x, std::uint8_t index) { mapped[x] = index; });
+  for (int x = 0; x < 4096; ++x) {
+    const std::uint8_t* p = &row[4 * x];
+    ASSERT_EQ(mapped[x], matcher.Find(p[2], p[1], p[0])) << "pixel " << x;
+  }
+}
+
+// 37 and 23 are prime to the 32 cells of a row, so the sample walks every red, green and blue
+// cell position; the clustered palettes are checked whole where their entries lie.
+INSTANTIATE_TEST_SUITE_P(
+    Palettes, NearestColorIndex,
+    testing::Values(IndexCase{"Halftone256", HalftonePalette256(), 37, 32767},
+                    IndexCase{"Standard16", StandardPalette16(), 23, 32767},
+                    IndexCase{"Monochrome", MonochromePalette(), 23, 32767},
+                    IndexCase{"OneEntry", {{10, 200, 30, 0}}, 101, 32767},
+                    IndexCase{"ThreeRandom", RandomPalette(3, 256, 1), 11, 32767},
+                    IndexCase{"TwelveClustered", RandomPalette(12, 24, 2), 1, 4 * 1024},
+                    IndexCase{"ManyClustered", RandomPalette(256, 40, 3), 5, 5 * 1024}),
+    [](const testing::TestParamInfo<IndexCase>& param) { return param.param.name; });
+
+}  // namespace
+}  // namespace temirio
