@@ -9,9 +9,10 @@
 #include "DesktopPicture.h"
 #include "JpegEncoder.h"
 #include "JpegFile.h"
+#include "main.h"
+#include "PixelFormats.h"
 #include "WorkerPool.h"
 #include "XcbScreenGrabber.h"
-#include "main.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -101,17 +102,6 @@ void Capture(XcbScreenGrabber& grabber, TPixelFormat format, bool jpeg, const QS
     SaveJpegToFile(*image, name);
   } else {
     SaveBitmapToFile(*image, name);
-  }
-}
-
-TPixelFormat FormatOf(std::int64_t bits) {
-  switch (bits) {
-    case 1: return TPixelFormat::pf1bit;
-    case 4: return TPixelFormat::pf4bit;
-    case 8: return TPixelFormat::pf8bit;
-    case 16: return TPixelFormat::pf16bit;
-    case 24: return TPixelFormat::pf24bit;
-    default: return TPixelFormat::pf32bit;
   }
 }
 

@@ -6,6 +6,7 @@
 #include "BmpFile.h"
 #include "NearestColor.h"
 #include "Palettes.h"
+#include "PixelFormats.h"
 #include "WorkerPool.h"
 
 #include <QFile>
@@ -65,18 +66,6 @@ const TBitmap& Source(int width, int height) {
   static const TBitmap hd = Screenshot(1920, 1080);
   static const TBitmap uhd = Screenshot(3840, 2160);
   return width == 1920 && height == 1080 ? hd : uhd;
-}
-
-TPixelFormat FormatOf(std::int64_t bits) {
-  switch (bits) {
-    case 1: return TPixelFormat::pf1bit;
-    case 4: return TPixelFormat::pf4bit;
-    case 8: return TPixelFormat::pf8bit;
-    case 16: return TPixelFormat::pf16bit;
-    case 24: return TPixelFormat::pf24bit;
-    case 32: return TPixelFormat::pf32bit;
-    default: return TPixelFormat::pfDevice;
-  }
 }
 
 void Sizes(benchmark::internal::Benchmark* b) {

@@ -1,3 +1,4 @@
+#include "BruteForceNearest.h"
 #include "Bitmap.h"
 #include "Palettes.h"
 
@@ -31,21 +32,6 @@ TBitmap DeviceRow(const std::vector<Rgb>& pixels) {
 
 std::vector<std::uint8_t> Row(const TBitmap& bitmap, int y = 0) {
   return {bitmap.ScanLine(y), bitmap.ScanLine(y) + bitmap.Stride()};
-}
-
-// The definition the fast matcher must agree with: squared RGB distance, lowest index on ties.
-int BruteForceNearest(const std::vector<TRGBQuad>& table, int r, int g, int b) {
-  int best = -1;
-  int bestDistance = 0;
-  for (int i = 0; i < static_cast<int>(table.size()); ++i) {
-    const int dr = table[i].red - r, dg = table[i].green - g, db = table[i].blue - b;
-    const int distance = dr * dr + dg * dg + db * db;
-    if (best < 0 || distance < bestDistance) {
-      best = i;
-      bestDistance = distance;
-    }
-  }
-  return best;
 }
 
 struct ConversionCase {

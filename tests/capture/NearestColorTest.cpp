@@ -1,3 +1,4 @@
+#include "BruteForceNearest.h"
 #include "NearestColor.h"
 #include "Palettes.h"
 
@@ -9,21 +10,6 @@
 
 namespace temirio {
 namespace {
-
-// The definition the index must agree with: squared RGB distance, lowest index on ties.
-int BruteForceNearest(const std::vector<TRGBQuad>& table, int r, int g, int b) {
-  int best = -1;
-  int bestDistance = 0;
-  for (int i = 0; i < static_cast<int>(table.size()); ++i) {
-    const int dr = table[i].red - r, dg = table[i].green - g, db = table[i].blue - b;
-    const int distance = dr * dr + dg * dg + db * db;
-    if (best < 0 || distance < bestDistance) {
-      best = i;
-      bestDistance = distance;
-    }
-  }
-  return best;
-}
 
 std::vector<TRGBQuad> RandomPalette(int count, int range, unsigned seed) {
   std::mt19937 random(seed);
