@@ -54,13 +54,15 @@ QString PrivateCups::Start() {
                             "SystemGroup root\nAccessLog %1/access_log\nErrorLog %1/error_log\n"
                             "PageLog %1/page_log\n")
                             .arg(folder_.path());
-  // Everyone on the socket may do anything: the socket is in a folder of this test only.
+  // Everyone on the socket may do anything: the socket is in a folder of this test only. Job
+  // names are private to their owner by default, and a request that the scheduler does not take
+  // for the owner's would see jobs without their names.
   const QString config = QStringLiteral(
                              "Listen %1\nLogLevel debug\nBrowsing Off\nWebInterface No\n"
                              "PreserveJobFiles Yes\nPreserveJobHistory Yes\n"
                              "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
-                             "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n"
-                             "</Policy>\n")
+                             "<Policy default>\n  JobPrivateAccess all\n  JobPrivateValues none\n"
+                             "  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n")
                              .arg(Server());
   if (!WriteText(Path(QStringLiteral("etc/cups-files.conf")), files) ||
       !WriteText(Path(QStringLiteral("etc/cupsd.conf")), config)) {
