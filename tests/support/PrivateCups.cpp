@@ -54,12 +54,13 @@ QString PrivateCups::Start() {
                             "SystemGroup root\nAccessLog %1/access_log\nErrorLog %1/error_log\n"
                             "PageLog %1/page_log\n")
                             .arg(folder_.path());
-  // Everyone on the socket may do anything: the socket is in a folder of this test only. Job
-  // names are private to their owner by default, and a request that the scheduler does not take
-  // for the owner's would see jobs without their names.
+  // Everyone on the socket may do anything: the socket is in a folder of this test only. A
+  // finished job's attributes are let go of at once and read back from its file when asked for:
+  // the file is written at once, and job names are not kept from requests the scheduler does not
+  // take for the owner's, or a busy machine sees the test's job without its name.
   const QString config = QStringLiteral(
                              "Listen %1\nLogLevel debug\nBrowsing Off\nWebInterface No\n"
-                             "PreserveJobFiles Yes\nPreserveJobHistory Yes\n"
+                             "PreserveJobFiles Yes\nPreserveJobHistory Yes\nDirtyCleanInterval 0\n"
                              "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
                              "<Policy default>\n  JobPrivateAccess all\n  JobPrivateValues none\n"
                              "  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n")
