@@ -4,7 +4,6 @@
 set -euo pipefail
 . "$TEMIRIO_SOURCE_DIR/tests/support/desktop.sh"
 make_app_folder
-trap 'kill $(jobs -p) 2>/dev/null || true; wait; rm -rf "$app"' EXIT
 printf '[Operate]\r\nMouse=1\r\n' >"$app/temirio.ini"
 line="通知領域が見つかりません。通知領域が現れるまで、ホットキーだけで動作します。"
 

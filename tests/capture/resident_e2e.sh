@@ -4,7 +4,6 @@ set -euo pipefail
 . "$TEMIRIO_SOURCE_DIR/tests/support/desktop.sh"
 make_app_folder
 settings=$app/temirio.ini
-trap 'kill $(jobs -p) 2>/dev/null || true; wait; rm -rf "$app"' EXIT
 
 echo "first start without a settings file: the welcome box comes before the icon"
 "$exe" &

@@ -4,10 +4,8 @@
 set -euo pipefail
 . "$TEMIRIO_SOURCE_DIR/tests/support/desktop.sh"
 make_app_folder
-shots=$app/shots
 samples=$app/samples
-mkdir "$shots" "$samples"
-trap 'kill $(jobs -p) 2>/dev/null || true; wait; rm -rf "$app"' EXIT
+mkdir "$samples"
 
 # A wave file of silence, sparse so that it costs no disk: reading and decoding its 100 MB
 # holds the capture open for a while after the grab.

@@ -5,9 +5,6 @@ set -euo pipefail
 . "$TEMIRIO_SOURCE_DIR/tests/support/desktop.sh"
 . "$TEMIRIO_SOURCE_DIR/tests/settings_dialog/dialog_desktop.sh"
 make_app_folder
-shots=$app/shots
-mkdir "$shots"
-trap 'kill $(jobs -p) 2>/dev/null || true; wait; rm -rf "$app"' EXIT
 cat >"$app/temirio.ini" <<INI
 [HotKey]
 DeskCapt=Ctrl+Alt+A

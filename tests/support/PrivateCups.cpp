@@ -159,11 +159,30 @@ std::optional<PrivateCups::Job> PrivateCups::WaitForJob(const QString& queue, co
   clock.start();
   while (clock.elapsed() < seconds * 1000) {
     for (const Job& job : CompletedJobs(queue)) {
-      if (job.name == name) return job;
+      if (job.name == name || (job.name.isEmpty() && PageLogNames(queue, job.id, name))) {
+        return job;
+      }
     }
     QThread::msleep(200);
   }
   return std::nullopt;
+}
+
+// The scheduler may let go of a finished job's attributes and list it without its name; the page
+// log's line for the job ("<queue> <user> <id> [<time>] total <pages> - <host> <name> ...") still
+// names it.
+bool PrivateCups::PageLogNames(const QString& queue, int jobId, const QString& name) const {
+  QFile file(Path(QStringLiteral("page_log")));
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  const QString prefix = QStringLiteral("%1 ").arg(queue);
+  const QString id = QString::number(jobId);
+  for (const QString& line : QString::fromUtf8(file.readAll()).split(u'\n')) {
+    if (line.startsWith(prefix) && line.section(u' ', 2, 2) == id &&
+        line.contains(QLatin1Char(' ') + name + QLatin1Char(' '))) {
+      return true;
+    }
+  }
+  return false;
 }
 
 QString PrivateCups::SpoolFile(int jobId) const {

@@ -32,6 +32,8 @@ class PrivateCups {
   QString AddPdfQueue(const QString& name);
   // The finished jobs of the queue, as IPP Get-Jobs reports them.
   std::vector<Job> CompletedJobs(const QString& queue) const;
+  // Whether the page log names the job of this queue and id with `name`.
+  bool PageLogNames(const QString& queue, int jobId, const QString& name) const;
   // Waits up to `seconds` for a finished job of that name.
   std::optional<Job> WaitForJob(const QString& queue, const QString& name, int seconds) const;
   // The document of a job as it was handed to the scheduler.

@@ -14,13 +14,18 @@ wait_for() {
   done
 }
 
-# A copy of the program in a folder of its own, so that its settings file is that folder's.
-# Sets $app (the folder) and $exe.
+# A copy of the program in a folder of its own, so that its settings file is that folder's, with
+# an empty folder for its captures. Sets $app (the folder), $exe and $shots. At the script's end
+# whatever it started is stopped and the folder removed; a script that needs more cleaning sets
+# its own trap, which replaces this one.
 make_app_folder() {
   app=$(mktemp -d)
   cp "$TEMIRIO_BINARY" "$app/temirio"
   cp "$(dirname "$TEMIRIO_BINARY")/temirio.html" "$app/" 2>/dev/null || true
   exe=$app/temirio
+  shots=$app/shots
+  mkdir "$shots"
+  trap 'kill $(jobs -p) 2>/dev/null || true; wait; rm -rf "$app"' EXIT
 }
 
 # The visible top-level window with exactly this title.
