@@ -9,6 +9,7 @@
 #include "DesktopPicture.h"
 #include "JpegEncoder.h"
 #include "JpegFile.h"
+#include "LinuxProcessMemory.h"
 #include "main.h"
 #include "PixelFormats.h"
 #include "WorkerPool.h"
@@ -214,6 +215,28 @@ void BM_CaptureJpeg(benchmark::State& state) {
 }
 BENCHMARK(BM_CaptureJpeg)->Unit(benchmark::kMillisecond);
 
+// The first capture after a minute without one, when the program has let go of the grabber's
+// segment and of its clean code pages: they come back from the page cache during the capture.
+void BM_CaptureAfterIdle(benchmark::State& state) {
+  if (!NeedScreen(state)) return;
+  const bool jpeg = state.range(0) == 1;
+  const TPixelFormat format = FormatOf(state.range(1));
+  PrepareColorMatching(format);
+  XcbScreenGrabber grabber;
+  TLinuxProcessMemory memory;
+  TFreshNames names(jpeg ? "jpg" : "bmp");
+  for (auto _ : state) {
+    state.PauseTiming();
+    const QString name = names.Next();
+    grabber.Rest();
+    memory.GiveBackIdle();
+    state.ResumeTiming();
+    Capture(grabber, format, jpeg, name);
+  }
+}
+BENCHMARK(BM_CaptureAfterIdle)->ArgNames({"jpeg", "bits"})->Args({0, 24})->Args({0, 8})
+    ->Args({1, 24})->Unit(benchmark::kMillisecond);
+
 // For the record: 24-bit BMP and JPEG captures on 2 to 16 threads (the asking one included).
 void BM_CaptureThreads(benchmark::State& state) {
   if (!NeedScreen(state)) return;
@@ -294,6 +317,8 @@ BENCHMARK(BM_CaptureFirstAfterStart)->ArgNames({"bits", "prebuilt"})->Args({24, 
 }  // namespace temirio
 
 int main(int argc, char** argv) {
+  // One heap for every thread, as the program has.
+  temirio::TLinuxProcessMemory::UseOneHeap();
   if (argc == 2 && std::strncmp(argv[1], temirio::kColdOption, std::strlen(temirio::kColdOption)) == 0) {
     return temirio::RunColdCapture(argv[1] + std::strlen(temirio::kColdOption));
   }

@@ -11,6 +11,7 @@
 #include "IniFile.h"
 #include "JpegFile.h"
 #include "MessageBoxes.h"
+#include "ProcessMemory.h"
 #include "ScreenGrabber.h"
 #include "Unit2.h"
 #include "WavePlayer.h"
@@ -27,7 +28,6 @@
 #include <algorithm>
 #include <climits>
 #include <functional>
-#include <malloc.h>
 
 namespace temirio {
 
@@ -119,6 +119,8 @@ void TCaptMain::FormCreate() {
   Paused = false;
   services_.tray.Add(TTrayPicture::Running, kRunningTip);
   ElapsedSeconds = 0;
+  // What only the start-up needed is given back once the program has been idle for a minute.
+  RestartIdleTimer();
 }
 
 void TCaptMain::FormCloseQuery() {
@@ -311,8 +313,7 @@ void TCaptMain::RestartIdleTimer() {
 void TCaptMain::IdleTimerTimer() {
   IdleTimer.SetInterval(0);
   services_.screen.Rest();
-  // The capture's buffers were freed into the heap, which would otherwise keep them.
-  malloc_trim(0);
+  services_.memory.GiveBackIdle();
 }
 
 bool TCaptMain::CountUp() {

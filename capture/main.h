@@ -21,6 +21,7 @@ class IAudioOutput;
 class IKeyGrabber;
 class IMessageBoxes;
 class IPrinter;
+class IProcessMemory;
 class IScreenGrabber;
 class TWavePlayer;
 
@@ -34,6 +35,7 @@ struct TCaptMainServices {
   IPrinter& printer;
   IAudioOutput& audio;
   IKeyGrabber& keys;
+  IProcessMemory& memory;
 };
 
 // Grabs the whole screen (mode 1), the foreground window with its frame (2) or its client area

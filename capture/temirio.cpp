@@ -1,6 +1,7 @@
 // The program body: refuses a second instance and runs the hidden resident main window.
 #include "ErrorDisplay.h"
 #include "Exception.h"
+#include "LinuxProcessMemory.h"
 #include "ProgramPlaces.h"
 #include "QtDesktop.h"
 #include "QtMessageBoxes.h"
@@ -57,6 +58,7 @@ class QuitRequests : public QObject {
 }  // namespace
 
 int main(int argc, char** argv) {
+  TLinuxProcessMemory::UseOneHeap();
   // Hotkeys and screen grabs are X11's: under a Wayland session the program runs on XWayland.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
 
@@ -102,7 +104,8 @@ int main(int argc, char** argv) {
   QtPrinter printer;
   SdlAudioOutput audio;
   XcbKeyGrabber keys;
-  TCaptMain mainWindow({messages, screenGrabber, tray, desktop, printer, audio, keys},
+  TLinuxProcessMemory memory;
+  TCaptMain mainWindow({messages, screenGrabber, tray, desktop, printer, audio, keys, memory},
                        places.settingsFile);
   CaptMain = &mainWindow;
   std::atexit(SaveSettingsAtAbruptExit);

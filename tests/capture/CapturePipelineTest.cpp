@@ -225,8 +225,8 @@ TEST_F(CapturePipelineTest, ACaptureReadsItsGrabWhereTheGrabberLendsIt) {
   }
 }
 
-// What keeps captures quick (the grabber's shared memory) is given back a minute after the last
-// capture, and every capture starts that minute anew.
+// What keeps captures quick (the grabber's shared memory) and the memory the program no longer
+// uses are given back a minute after the last capture, and every capture starts that minute anew.
 TEST_F(CapturePipelineTest, AMinuteAfterTheLastCaptureTheGrabberRests) {
   EXPECT_EQ(main.IdleTimer.Interval(), 0);
   main.HookHotKey1HotKey(nullptr, 4);  // the delay key captures nothing
@@ -235,9 +235,20 @@ TEST_F(CapturePipelineTest, AMinuteAfterTheLastCaptureTheGrabberRests) {
   EXPECT_EQ(main.IdleTimer.Interval(), 60 * 1000);
   main.IdleTimer.OnTimer();
   EXPECT_EQ(fakes.screen.rests, 1);
+  EXPECT_EQ(fakes.memory.givenBack, 1);
   EXPECT_EQ(main.IdleTimer.Interval(), 0);
   main.HookHotKey1HotKey(nullptr, 1);
   EXPECT_EQ(main.IdleTimer.Interval(), 60 * 1000);
+}
+
+// A program that is started and then left alone also gives back what only its start-up needed.
+TEST_F(CapturePipelineTest, AMinuteAfterTheStartTheMemoryIsGivenBack) {
+  WriteFile(dir.filePath(QStringLiteral("temirio.ini")), "[Prop]\nColor=2\n");
+  main.FormCreate();
+  EXPECT_EQ(main.IdleTimer.Interval(), 60 * 1000);
+  main.IdleTimer.OnTimer();
+  EXPECT_EQ(fakes.memory.givenBack, 1);
+  EXPECT_EQ(main.IdleTimer.Interval(), 0);
 }
 
 TEST(CaptureFileBase, UsesTheNameUnchanged) {

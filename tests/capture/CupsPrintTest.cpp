@@ -5,6 +5,7 @@
 #include "ErrorDisplay.h"
 #include "FakeAudioOutput.h"
 #include "FakeKeyGrabber.h"
+#include "FakeProcessMemory.h"
 #include "FakeMessageBoxes.h"
 #include "FakeTrayIcon.h"
 #include "PrintLayout.h"
@@ -89,7 +90,8 @@ TEST(CupsPrintTest, PrintsEachCaptureOnALandscapePageOfTheDefaultPrinter) {
   FakeDesktop desktop;
   FakeAudioOutput audio;
   FakeKeyGrabber keys;
-  TCaptMain window({messages, screen, tray, desktop, printer, audio, keys},
+  FakeProcessMemory memory;
+  TCaptMain window({messages, screen, tray, desktop, printer, audio, keys, memory},
                    folder.filePath(QStringLiteral("t.ini")));
   const QString stem = QStringLiteral("cupsprint%1_").arg(getpid());
   window.CaptureSettings.SavePath = folder.path();

@@ -32,7 +32,9 @@ ended() { ! kill -0 "$1" 2>/dev/null; }
 start_own_xvfb() {
   local numberfile
   numberfile=$(mktemp)
-  Xvfb -displayfd 3 -nolisten tcp -screen 0 "$1" 3>"$numberfile" >/dev/null 2>&1 &
+  # -noreset: otherwise the server resets whenever its last client leaves, and a program that
+  # connects just then (xdotool's press came first) is turned away.
+  Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 "$1" 3>"$numberfile" >/dev/null 2>&1 &
   xvfb=$!
   wait_for 10 grep -q '[0-9]' "$numberfile" || fail "the test's own Xvfb did not start"
   own=":$(tr -dc 0-9 <"$numberfile")"

@@ -4,6 +4,7 @@
 #include "FakeKeyGrabber.h"
 #include "FakeMessageBoxes.h"
 #include "FakePrinter.h"
+#include "FakeProcessMemory.h"
 #include "FakeScreenGrabber.h"
 #include "FakeTrayIcon.h"
 #include "main.h"
@@ -22,8 +23,11 @@ struct FakeServices {
   IAudioOutput* audio = &fakeAudio;
 
   FakeKeyGrabber keys;
+  FakeProcessMemory memory;
 
-  TCaptMainServices Services() { return {messages, screen, tray, desktop, printer, *audio, keys}; }
+  TCaptMainServices Services() {
+    return {messages, screen, tray, desktop, printer, *audio, keys, memory};
+  }
 };
 
 }  // namespace temirio

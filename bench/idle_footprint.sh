@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# What the resident program costs while nobody uses it: the wake-ups of all its threads (context
+# switches) and its proportional set size (PSS), in the minute after the start and in the minute
+# after a few 8-bit captures (the depth that keeps the nearest-colour index). Run it on a virtual
+# desktop with TEMIRIO_BINARY set; tools/bench does. Takes about two and a half minutes.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/../tests/support/desktop.sh"
+make_app_folder
+cat >"$app/temirio.ini" <<INI
+[HotKey]
+DeskCapt=Ctrl+Alt+A
+[Prop]
+SaveType=BMP
+SaveFileName=shot
+SavePath=$shots
+Print=0
+ICON=0
+Color=2
+[Operate]
+Mouse=1
+INI
+
+"$exe" &
+program=$!
+wait_for 15 icon_embedded || fail "no icon in the tray"
+
+switches() {
+  cat /proc/$program/task/*/status | awk '/ctxt_switches/ { sum += $2 } END { print sum }'
+}
+pss_mb() { awk '/^Pss:/ { printf "%.1f", $2 / 1024 }' /proc/$program/smaps_rollup; }
+# Counts the wake-ups over 50 s, then waits until a minute and 5 s have passed since the start of
+# the quiet time, when the program has given back what it no longer needs, and reports both.
+quiet_minute() {
+  local what=$1 before after
+  sleep 5
+  before=$(switches)
+  sleep 50
+  after=$(switches)
+  sleep 10
+  printf '%-22s wake-ups in 50 s: %3d   PSS a minute later: %6s MB\n' \
+    "$what" $((after - before)) "$(pss_mb)"
+}
+
+quiet_minute "after the start"
+for _ in 1 2 3 4 5; do
+  xdotool key ctrl+alt+a
+  sleep 0.3
+done
+wait_for 10 bash -c "[ \$(ls '$shots' | wc -l) -eq 5 ]" || fail "the captures were not all saved"
+quiet_minute "after 5 captures"
