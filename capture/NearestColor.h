@@ -46,10 +46,19 @@ class TNearestColor {
   void MapRow(const std::uint8_t* bgrx, int width, Put put) const {
     const std::uint64_t* cells = cellEntry_.data();
     const std::uint8_t* records = records_.data();
+    // Screens are mostly runs of one colour (backgrounds, window faces): a pixel like the one
+    // before it takes its answer without a lookup.
+    std::uint32_t last = 0xFFFFFFFFu;  // no colour: the first pixel is looked up
+    std::uint8_t lastAnswer = 0;
     for (int x = 0; x < width; ++x, bgrx += 4) {
       std::uint32_t color;
       std::memcpy(&color, bgrx, 4);
-      put(x, Lookup(color, cells, records));
+      color &= 0xFFFFFFu;
+      if (color != last) {
+        last = color;
+        lastAnswer = Lookup(color, cells, records);
+      }
+      put(x, lastAnswer);
     }
   }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -60,11 +61,16 @@ TEST_P(NearestColorIndex, AgreesWithTheBruteForceAnswerInEveryColourOfTheChecked
 }
 
 // MapRow must give the answers Find gives, whatever the fourth byte of a pixel holds.
+// Random colours, runs of one colour whose unused fourth byte changes, and black first.
 TEST(NearestColorIndex, MapsARowAsItFindsEachColour) {
   const TNearestColor matcher(HalftonePalette256());
   std::mt19937 random(7);
   std::vector<std::uint8_t> row(4 * 4096);
   for (std::uint8_t& byte : row) byte = static_cast<std::uint8_t>(random());
+  std::fill_n(row.begin(), 3, std::uint8_t{0});
+  for (int x = 1; x < 4096; ++x) {
+    if (random() % 2 == 0) std::copy_n(&row[4 * (x - 1)], 3, &row[4 * x]);
+  }
   std::vector<int> mapped(4096, -1);
   matcher.MapRow(row.data(), 4096, [&](int x, std::uint8_t index) { mapped[x] = index; });
   for (int x = 0; x < 4096; ++x) {
