@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace temirio {
@@ -36,12 +37,15 @@ std::vector<TAddressRange> ReadOnlyFileMappings() {
     std::uintptr_t end = 0;
     char permissions[5] = {};
     unsigned long inode = 0;
-    if (std::sscanf(line, "%" SCNxPTR "-%" SCNxPTR " %4s %*s %*s %lu", &begin, &end, permissions,
-                    &inode) != 4) {
+    int pathAt = 0;
+    if (std::sscanf(line, "%" SCNxPTR "-%" SCNxPTR " %4s %*s %*s %lu %n", &begin, &end, permissions,
+                    &inode, &pathAt) != 4) {
       continue;
     }
     const bool readable = permissions[0] == 'r' || permissions[2] == 'x';
-    if (inode != 0 && readable && permissions[1] != 'w') ranges.push_back({begin, end});
+    // A device's mapping is its driver's memory, not a file's pages: it is left to the driver.
+    const bool device = std::strncmp(line + pathAt, "/dev/", 5) == 0;
+    if (inode != 0 && readable && permissions[1] != 'w' && !device) ranges.push_back({begin, end});
   }
   std::free(line);
   std::fclose(maps);
