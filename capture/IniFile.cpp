@@ -73,9 +73,14 @@ std::optional<QString> TIniFile::ReadString(const QString& section, const QStrin
   return std::nullopt;
 }
 
+bool HoldsLineBreakOrNul(const QString& text) {
+  return text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n')) ||
+         text.contains(QChar(u'\0'));
+}
+
 void TIniFile::WriteString(const QString& section, const QString& key, const QString& value) {
   for (const QString* text : {&section, &key, &value}) {
-    if (text->contains('\r') || text->contains('\n') || text->contains(QChar(0))) {
+    if (HoldsLineBreakOrNul(*text)) {
       throw Exception(QStringLiteral("%1 の値に改行または NUL 文字が含まれているため、%2 に書き込めません")
                           .arg(key, QFileInfo(fileName_).absoluteFilePath()));
     }

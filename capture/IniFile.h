@@ -8,6 +8,9 @@
 
 namespace temirio {
 
+// Whether a text holds CR, LF or NUL, which no line of a settings file can.
+bool HoldsLineBreakOrNul(const QString& text);
+
 // An INI file read and written with the semantics of the Windows profile functions: section and
 // key names match without regard to case, a read value loses its surrounding blanks and one pair
 // of enclosing quotation marks and is cut to 2047 characters, a write replaces the key's line or
@@ -26,8 +29,8 @@ class TIniFile {
 
   // nullopt when the section or the key is missing.
   std::optional<QString> ReadString(const QString& section, const QString& key) const;
-  // A value is one line: one that holds CR, LF or NUL would add lines of its own to the file, so
-  // it is refused with an error naming the key, and nothing is written.
+  // A value is one line: one that holds CR, LF or NUL (HoldsLineBreakOrNul) would add lines of
+  // its own to the file, so it is refused with an error naming the key, and nothing is written.
   void WriteString(const QString& section, const QString& key, const QString& value);
 
   // Replaces the file so that a crash or a full disk leaves either the old or the new file whole

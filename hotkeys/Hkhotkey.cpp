@@ -29,11 +29,10 @@ bool THookHotKey::RegisterShortCut(int Index, TShortCut ShortCut) {
   const TKeyCombination combination = CombinationOf(ShortCut);
   // The X server lets one client grab a combination twice; the second grab must be refused
   // here, as the system refuses it elsewhere.
-  const bool ours = std::any_of(registered_.begin(), registered_.end(), [&](const auto& entry) {
-    return std::find(entry.second.begin(), entry.second.end(), combination) != entry.second.end();
-  });
   TGrabResult result = TGrabResult::HeldByOurHotKey;
-  if (!ours) result = grabber_.Grab(combination, [this, Index] { HotKeyMessage(Index); });
+  if (HolderOf(ShortCut) == 0) {
+    result = grabber_.Grab(combination, [this, Index] { HotKeyMessage(Index); });
+  }
   if (result == TGrabResult::Grabbed) registered_[Index].push_back(combination);
   results_[Index] = result;
   return result == TGrabResult::Grabbed;

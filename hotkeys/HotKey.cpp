@@ -11,12 +11,6 @@ namespace temirio {
 
 namespace {
 
-// The flags byte of the system's hotkey control.
-constexpr std::uint8_t HOTKEYF_SHIFT = 0x01;
-constexpr std::uint8_t HOTKEYF_CONTROL = 0x02;
-constexpr std::uint8_t HOTKEYF_ALT = 0x04;
-constexpr std::uint8_t HOTKEYF_EXT = 0x08;
-
 constexpr std::uint16_t VK_BACK = 0x08;
 constexpr std::uint16_t VK_SHIFT = 0x10;
 constexpr std::uint16_t VK_CONTROL = 0x11;
@@ -26,44 +20,13 @@ constexpr std::uint16_t VK_DELETE = 0x2E;
 constexpr Qt::KeyboardModifiers kShortCutModifiers =
     Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;
 
-std::uint8_t FlagsOf(Qt::KeyboardModifiers modifiers) {
-  std::uint8_t flags = 0;
-  if (modifiers & Qt::ShiftModifier) flags |= HOTKEYF_SHIFT;
-  if (modifiers & Qt::ControlModifier) flags |= HOTKEYF_CONTROL;
-  if (modifiers & Qt::AltModifier) flags |= HOTKEYF_ALT;
+// The shortcut's modifier bits of the keyboard modifiers held.
+TShortCut FlagsOf(Qt::KeyboardModifiers modifiers) {
+  TShortCut flags = 0;
+  if (modifiers & Qt::ShiftModifier) flags |= scShift;
+  if (modifiers & Qt::ControlModifier) flags |= scCtrl;
+  if (modifiers & Qt::AltModifier) flags |= scAlt;
   return flags;
-}
-
-// The keys that Windows reports with the extended-key flag: the separate navigation block, and
-// the keypad's Enter and divide keys.
-bool IsExtendedKey(const QKeyEvent& event) {
-  const bool keypad = event.modifiers() & Qt::KeypadModifier;
-  switch (event.key()) {
-    case Qt::Key_Insert:
-    case Qt::Key_Delete:
-    case Qt::Key_Home:
-    case Qt::Key_End:
-    case Qt::Key_PageUp:
-    case Qt::Key_PageDown:
-    case Qt::Key_Left:
-    case Qt::Key_Up:
-    case Qt::Key_Right:
-    case Qt::Key_Down:
-      return !keypad;
-    case Qt::Key_Enter:
-    case Qt::Key_Slash:
-      return keypad;
-    default:
-      return false;
-  }
-}
-
-QString ModifierPrefix(Qt::KeyboardModifiers modifiers) {
-  QString text;
-  if (modifiers & Qt::ShiftModifier) text += QLatin1StringView(ShortCutKeyNames[15]);
-  if (modifiers & Qt::ControlModifier) text += QLatin1StringView(ShortCutKeyNames[16]);
-  if (modifiers & Qt::AltModifier) text += QLatin1StringView(ShortCutKeyNames[17]);
-  return text;
 }
 
 }  // namespace
@@ -75,28 +38,16 @@ THotKey::THotKey(QWidget* parent) : QLineEdit(parent) {
   setContextMenuPolicy(Qt::NoContextMenu);
 }
 
-TShortCut THotKey::HotKey() const {
-  TShortCut value = key_;
-  if (flags_ & HOTKEYF_SHIFT) value |= scShift;
-  if (flags_ & HOTKEYF_CONTROL) value |= scCtrl;
-  if (flags_ & HOTKEYF_ALT) value |= scAlt;
-  return value;  // the extended-key flag is not part of a shortcut
-}
+TShortCut THotKey::HotKey() const { return value_; }
 
-void THotKey::SetHotKey(TShortCut value) {
-  std::uint8_t flags = 0;
-  if (value & scShift) flags |= HOTKEYF_SHIFT;
-  if (value & scCtrl) flags |= HOTKEYF_CONTROL;
-  if (value & scAlt) flags |= HOTKEYF_ALT;
-  Store(static_cast<std::uint8_t>(value & 0xFF), flags);
-}
+// A key code of one byte and the three modifiers: the other bits are no part of a shortcut.
+void THotKey::SetHotKey(TShortCut value) { Store(value & (0xFF | scShift | scCtrl | scAlt)); }
 
-void THotKey::Store(std::uint8_t key, std::uint8_t flags) {
-  const TShortCut before = HotKey();
-  key_ = key;
-  flags_ = flags;
+void THotKey::Store(TShortCut value) {
+  const bool changed = value != value_;
+  value_ = value;
   ShowValue();
-  if (HotKey() != before) emit HotKeyChanged(HotKey());
+  if (changed) emit HotKeyChanged(value_);
 }
 
 void THotKey::ShowValue() { setText(FormatShortCut(HotKey())); }
@@ -141,7 +92,7 @@ void THotKey::ModifierKey(QKeyEvent* event, Qt::KeyboardModifier modifier, bool 
     keyTakenWhileHeld_ = false;
     ShowValue();
   } else if (!keyTakenWhileHeld_) {
-    setText(ModifierPrefix(held));
+    setText(ShortCutPrefix(FlagsOf(held)));
   }
 }
 
@@ -165,15 +116,14 @@ void THotKey::keyPressEvent(QKeyEvent* event) {
     // A key alone or with Shift alone is no combination; Backspace or Delete alone removes the
     // hotkey, by what the key types: the keypad's Delete too, which a grab takes as its decimal
     // point.
-    if (modifiers == Qt::NoModifier && (typed == VK_BACK || typed == VK_DELETE)) Store(0, 0);
+    if (modifiers == Qt::NoModifier && (typed == VK_BACK || typed == VK_DELETE)) Store(0);
     return;
   }
   const std::uint16_t key = GrabbedKey(*event, typed);
   // A key with no name could not be stored: the settings file holds shortcuts by name.
   if (key == 0 || key > 0xFF || FormatShortCut(key).isEmpty()) return;
   keyTakenWhileHeld_ = true;
-  Store(static_cast<std::uint8_t>(key),
-        static_cast<std::uint8_t>(FlagsOf(modifiers) | (IsExtendedKey(*event) ? HOTKEYF_EXT : 0)));
+  Store(static_cast<TShortCut>(key | FlagsOf(modifiers)));
 }
 
 void THotKey::keyReleaseEvent(QKeyEvent* event) {

@@ -47,8 +47,8 @@ class THotKey : public QLineEdit {
   void focusOutEvent(QFocusEvent* event) override;
 
  private:
-  // The key and flags as the system's hotkey control keeps them.
-  void Store(std::uint8_t key, std::uint8_t flags);
+  // Takes the value and shows it; tells when it changed.
+  void Store(TShortCut value);
   // A modifier key went down or up: shows the modifiers held while no key has been taken.
   void ModifierKey(QKeyEvent* event, Qt::KeyboardModifier modifier, bool down);
   void ShowValue();
@@ -56,8 +56,7 @@ class THotKey : public QLineEdit {
   std::uint16_t GrabbedKey(const QKeyEvent& event, std::uint16_t typed) const;
 
   const IKeyGrabber* keyTranslator_ = nullptr;
-  std::uint8_t key_ = 0;
-  std::uint8_t flags_ = 0;           // HOTKEYF_SHIFT 0x01, _CONTROL 0x02, _ALT 0x04, _EXT 0x08
+  TShortCut value_ = 0;
   bool keyTakenWhileHeld_ = false;   // a key came with the modifiers held now
   bool focusLeftWithWindow_ = false;  // the window lost activation with the focus here
 };

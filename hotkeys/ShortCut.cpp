@@ -82,14 +82,18 @@ QString SystemKeyName(std::uint8_t Key) {
   return {};
 }
 
-QString FormatShortCut(TShortCut ShortCut) {
-  const QString name = KeyName(static_cast<std::uint8_t>(ShortCut & 0xFF));
-  if (name.isEmpty()) return {};
+QString ShortCutPrefix(TShortCut ShortCut) {
   QString text;
   if (ShortCut & scShift) text += QLatin1StringView(ShortCutKeyNames[15]);
   if (ShortCut & scCtrl) text += QLatin1StringView(ShortCutKeyNames[16]);
   if (ShortCut & scAlt) text += QLatin1StringView(ShortCutKeyNames[17]);
-  return text + name;
+  return text;
+}
+
+QString FormatShortCut(TShortCut ShortCut) {
+  const QString name = KeyName(static_cast<std::uint8_t>(ShortCut & 0xFF));
+  if (name.isEmpty()) return {};
+  return ShortCutPrefix(ShortCut) + name;
 }
 
 TShortCut ParseShortCut(const QString& Text) {

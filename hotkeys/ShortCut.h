@@ -29,6 +29,8 @@ inline constexpr std::array<const char*, 18> ShortCutKeyNames = {
 // The text form: "Shift+", "Ctrl+", "Alt+" in that order, then the key name; empty when the key
 // has no name, whatever the modifiers.
 QString FormatShortCut(TShortCut ShortCut);
+// The modifier prefixes of the text form alone ("Ctrl+Alt+"), the key left out.
+QString ShortCutPrefix(TShortCut ShortCut);
 
 // The value of a text: modifier prefixes in any order and case ("^" for Ctrl too), then a key
 // name matched without regard to case; 0 when the text names no key. Nothing is trimmed.

@@ -21,10 +21,6 @@ void QtDesktop::SetForegroundWindow(QWidget* window) {
   target->activateWindow();
 }
 
-}  // namespace temirio
-
-namespace temirio {
-
 void QtDesktop::OpenDocument(const QString& path, std::function<void(const QString& why)> failed) {
   auto* opener = new QProcess(&openers_);
   opener->setProgram(QStringLiteral("xdg-open"));

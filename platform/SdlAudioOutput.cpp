@@ -32,10 +32,6 @@ class SdlAudioSubsystem {
   SdlAudioSubsystem& operator=(const SdlAudioSubsystem&) = delete;
 };
 
-struct WavBufferDeleter {
-  void operator()(Uint8* buffer) const { SDL_FreeWAV(buffer); }
-};
-
 void FreeWavSamples(std::uint8_t* buffer) { SDL_FreeWAV(buffer); }
 
 // Only a regular file is a sound file. A FIFO would hold the capture until some writer came
@@ -162,7 +158,7 @@ TWave SdlAudioOutput::LoadWave(const QString& fileName) {
   if (SDL_LoadWAV_RW(file, 1, &spec, &buffer, &length) == nullptr) {
     throw Exception(SdlErrorText());
   }
-  std::unique_ptr<Uint8, WavBufferDeleter> owned(buffer);
+  std::unique_ptr<Uint8, TSamples::Release> owned(buffer, &FreeWavSamples);
   TWave wave;
   wave.format = {spec.freq, spec.format, spec.channels};
   wave.samples = std::make_shared<const TSamples>(owned.get(), length, &FreeWavSamples);

@@ -4,6 +4,7 @@
 #include "Exception.h"
 #include "FolderDialog.h"
 #include "GroupBoxStyle.h"
+#include "IniFile.h"
 #include "MessageBoxes.h"
 #include "Printer.h"
 #include "URLLink.h"
@@ -86,6 +87,11 @@ QPushButton* NewButton(const QString& text, QWidget* parent, int x, int y, int w
   return button;
 }
 
+// The tree's nodes, top to bottom; each names its page.
+constexpr std::array<const char16_t*, 6> kPageNodes = {
+    u"バージョン情報", u"ホットキーの設定", u"ホットキーの設定２",
+    u"キャプチャの設定", u"保存ファイルの設定", u"その他の設定"};
+
 // A speed button takes no focus.
 QToolButton* NewSpeedButton(const QString& text, QWidget* parent, int x, int y) {
   auto* button = Place(new QToolButton(parent), x, y, 49, 25);
@@ -114,11 +120,6 @@ class TSpinEdit : public QSpinBox {
   explicit TSpinEdit(QWidget* parent) : QSpinBox(parent) { lineEdit()->setReadOnly(true); }
 };
 
-bool HoldsLineBreakOrNul(const QString& text) {
-  return text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n')) ||
-         text.contains(QChar(u'\0'));
-}
-
 }  // namespace
 
 TCaptProp::TCaptProp(TCaptMain& main, QWidget* parent) : QDialog(parent), main_(main) {
@@ -146,8 +147,7 @@ void TCaptProp::BuildControls() {
     treePalette.setColor(QPalette::Inactive, role, treePalette.color(QPalette::Active, role));
   }
   TreeView1->setPalette(treePalette);
-  for (const char16_t* text : {u"バージョン情報", u"ホットキーの設定", u"ホットキーの設定２",
-                               u"キャプチャの設定", u"保存ファイルの設定", u"その他の設定"}) {
+  for (const char16_t* text : kPageNodes) {
     new QTreeWidgetItem(TreeView1, QStringList{QString::fromUtf16(text)});
   }
 
@@ -295,7 +295,6 @@ void TCaptProp::FormCreate() {
   CheckBox2->setChecked(settings.ICON);
   CheckBox1->setChecked(settings.Print);
   ComboBox1->setCurrentIndex(settings.Color >= 0 && settings.Color <= 5 ? settings.Color : -1);
-  for (QWidget* page : {Panel1, Panel2, Panel3, Panel4, Panel5, Panel6}) page->move(kPagePosition);
 }
 
 // The outer size, frame included, is 546 x 285, centred on the screen. The window manager tells
@@ -334,20 +333,14 @@ void TCaptProp::RefitToFrame() {
 
 // Changing and Change in one: every page is hidden, then the new node's page is shown.
 void TCaptProp::TreeView1Change(QTreeWidgetItem* node) {
-  const std::array<std::pair<const char16_t*, QWidget*>, 6> pages{{
-      {u"バージョン情報", Panel5},
-      {u"ホットキーの設定", Panel1},
-      {u"ホットキーの設定２", Panel6},
-      {u"キャプチャの設定", Panel3},
-      {u"保存ファイルの設定", Panel2},
-      {u"その他の設定", Panel4},
-  }};
-  for (const auto& [text, page] : pages) page->hide();
+  // The pages of the nodes in kPageNodes, in their order.
+  const std::array<QWidget*, kPageNodes.size()> pages{Panel5, Panel1, Panel6, Panel3, Panel2, Panel4};
+  for (QWidget* page : pages) page->hide();
   if (!node) return;
   const QString text = node->text(0);
-  for (const auto& [pageText, page] : pages) {
-    if (text == QString::fromUtf16(pageText)) {
-      page->show();
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    if (text == QString::fromUtf16(kPageNodes[i])) {
+      pages[i]->show();
       return;
     }
   }

@@ -25,7 +25,6 @@ start_as_user() {
     DBUS_SESSION_BUS_ADDRESS="$DBUS_SESSION_BUS_ADDRESS" "$prefix/bin/temirio") &
   program=$!
 }
-ended() { ! kill -0 "$1" 2>/dev/null; }
 
 echo "a first start welcomes the user; pausing writes the settings into the config folder"
 start_as_user

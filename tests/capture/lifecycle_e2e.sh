@@ -26,7 +26,6 @@ Color=4
 Mouse=1
 INI
 }
-ended() { ! kill -0 "$1" 2>/dev/null; }
 
 # A second X server of the test's own; sets $own (its display) and $xvfb (its process).
 start_own_xvfb() {

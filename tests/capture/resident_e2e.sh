@@ -54,7 +54,7 @@ read -r mw mh mx my < <(xwininfo -root -tree | grep -E '^ {5}0x[0-9a-f]+ .*\("te
   [ "$y" -le $((my + mh + 2)) ] || fail "the menu ($mw x $mh at $mx,$my) is not at the cursor ($x,$y)"
 # 設定, 終了, separator, ヘルプ: the second item ends the program.
 xdotool key Down Down Return
-wait_for 15 bash -c "! kill -0 $first 2>/dev/null" || fail "終了 did not end the program"
+wait_for 15 ended "$first" || fail "終了 did not end the program"
 wait "$first" || fail "the program ended with $?"
 grep -q '^Mouse=0' "$settings" || fail "終了 did not write the settings file"
 

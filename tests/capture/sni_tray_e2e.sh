@@ -58,6 +58,7 @@ host_menu_open() {
   return 1
 }
 our_menu_open() { [ -n "$(xdotool search --onlyvisible --classname temirio 2>/dev/null)" ]; }
+our_menu_closed() { ! our_menu_open; }
 
 # Starts the program with this Mouse value and waits for its icon on the host.
 start() {
@@ -77,7 +78,7 @@ exit_through_host_menu() {
   sleep $((started + 7 - SECONDS > 0 ? started + 7 - SECONDS : 0))
   grep -F "通知領域が見つかりません" "$app/stderr" && fail "a missing tray was reported although a host is there"
   xdotool key Down Down Return
-  wait_for 15 bash -c "! kill -0 $program 2>/dev/null" || fail "終了 in the host's menu did not end the program"
+  wait_for 15 ended "$program" || fail "終了 in the host's menu did not end the program"
   wait "$program" || fail "the program ended with $?"
 }
 
@@ -94,7 +95,7 @@ echo "Mouse=1: the middle button opens the menu as the right one does under XEmb
 press 2
 wait_for 10 our_menu_open || fail "the middle button opened no menu"
 xdotool key Escape
-wait_for 5 bash -c "! xdotool search --onlyvisible --classname temirio" || fail "the menu stays"
+wait_for 5 our_menu_closed || fail "the menu stays"
 tip_is "Temirio(実行中)" || fail "the middle button paused"
 
 echo "Mouse=1: the right button opens the host's menu, whose 終了 ends the program"
@@ -107,7 +108,7 @@ start 0
 press 1
 wait_for 10 our_menu_open || fail "the left button opened no menu"
 xdotool key Escape
-wait_for 5 bash -c "! xdotool search --onlyvisible --classname temirio" || fail "the menu stays"
+wait_for 5 our_menu_closed || fail "the menu stays"
 tip_is "Temirio(実行中)" || fail "the left button paused"
 
 echo "Mouse=0: the middle button pauses and resumes"

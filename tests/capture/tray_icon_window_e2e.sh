@@ -39,8 +39,7 @@ INI
 started=$SECONDS
 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null "$exe" 2>"$app/stderr" &
 wait_for 15 icon_embedded || fail "no icon in the tray"
-panel=$(xwininfo -root -tree | grep -E '\("panel" "trayer"\)' | awk '{ print $1 }' | head -n 1)
-icon=$(xwininfo -tree -id "$panel" | grep -E '\("temirio" "Temirio"\)' | awk '{ print $1 }' | head -n 1)
+icon=$(tray_icon_window)
 
 echo "the icon window uses the default colormap"
 colormap() { xwininfo -id "$1" | awk '/Colormap:/ { print $2 }'; }

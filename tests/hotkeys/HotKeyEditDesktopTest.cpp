@@ -4,8 +4,6 @@
 #include "XcbKeyGrabber.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
-#include <QProcess>
 #include <QPushButton>
 #include <QThread>
 #include <QVBoxLayout>
@@ -88,12 +86,11 @@ class TCyrillicLayout {
  public:
   TCyrillicLayout() {
     // The option puts the group switch on a key, so that xdotool presses it as a user would.
-    QProcess::execute(QStringLiteral("setxkbmap"),
-                      {"-layout", "us,ru", "-option", "grp:caps_toggle"});
+    RunTool(QStringLiteral("setxkbmap"), {"-layout", "us,ru", "-option", "grp:caps_toggle"});
     Xdotool({"key", "ISO_Next_Group"});
   }
   ~TCyrillicLayout() {
-    QProcess::execute(QStringLiteral("setxkbmap"), {"-layout", "us", "-option", ""});
+    RunTool(QStringLiteral("setxkbmap"), {"-layout", "us", "-option", ""});
   }
 };
 

@@ -8,10 +8,8 @@
 #include "main.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QThread>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -216,7 +214,7 @@ class TestWindow {
 
   // Through the window manager, as a user's click would.
   bool Activate() {
-    RunTool(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), IdText()});
+    Xdotool({QStringLiteral("windowactivate"), IdText()});
     return WaitFor([&] { return desktop_.ActiveWindow() == id_; });
   }
 

@@ -1,21 +1,24 @@
 # Shell helpers for the settings dialog's end-to-end tests; source after tests/support/desktop.sh.
 
-# Opens the dialog from the tray menu ("設定" is its first item) and sets $dialog to its window.
-# The tray's menu button is the right one: the settings file says Mouse=1.
-open_dialog() {
+# Opens the tray menu and presses these keys in it (Down for "設定", Down Down for "終了", each
+# then Return). The tray's menu button is the right one: the settings file says Mouse=1.
+choose_in_tray_menu() {
   local x y
   read -r x y < <(tray_icon_centre)
   sleep 0.7  # a second press within the double-click time would be a double click
   xdotool mousemove "$x" "$y" click 3
   sleep 0.5
-  xdotool key Down Return
+  xdotool key "$@" Return
+}
+
+# Opens the dialog from the tray menu ("設定" is its first item) and sets $dialog to its window.
+open_dialog() {
+  choose_in_tray_menu Down
   wait_for 10 has_window_named 設定 || fail "the menu item did not open the dialog"
   dialog=$(window_named 設定)
   xdotool windowactivate --sync "$dialog" >/dev/null 2>&1 || true
   sleep 0.5
 }
-
-dialog_open() { has_window_named 設定; }
 
 # "X Y" of the dialog's client area on the screen.
 client_origin() {

@@ -26,16 +26,12 @@ click_at 320 50  # the edit of hotkey 1, "デスクトップ"
 xdotool key ctrl+alt+k
 sleep 0.3
 click_at 493 20  # "&OK": Alt+O would go into the edit
-wait_for 5 bash -c '! xdotool search --onlyvisible --name "^設定\$" >/dev/null' || fail "OK did not close"
+wait_for 5 no_window_named 設定 || fail "OK did not close"
 xdotool key ctrl+alt+k
 wait_for 10 has_count 1 || fail "the typed Ctrl+Alt+K did not capture"
 
 echo "終了 stores it"
-read -r x y < <(tray_icon_centre)
-sleep 0.7
-xdotool mousemove "$x" "$y" click 3
-sleep 0.5
-xdotool key Down Down Return
-wait_for 15 bash -c "! kill -0 $program 2>/dev/null" || fail "終了 did not end the program"
+choose_in_tray_menu Down Down
+wait_for 15 ended "$program" || fail "終了 did not end the program"
 grep -q '^DeskCapt=Ctrl+Alt+K' "$app/temirio.ini" || fail "the settings file lacks the typed hotkey"
 echo PASS

@@ -48,7 +48,7 @@ echo "JPEG chosen on the saved-file page and applied with Alt+O"
 choose_page 4
 click_at 350 44  # "ＪＰＧ" of the save format
 xdotool key alt+o
-wait_for 5 bash -c '! xdotool search --onlyvisible --name "^設定\$" >/dev/null' || fail "OK did not close"
+wait_for 5 no_window_named 設定 || fail "OK did not close"
 xdotool key ctrl+alt+a
 wait_for 10 has_count jpg 1 || fail "after OK, Ctrl+Alt+A did not capture a JPEG file"
 
@@ -60,7 +60,7 @@ xdotool key ctrl+alt+w
 sleep 1.5
 has_count jpg 1 || fail "Ctrl+Alt+W captured while its edit had the focus"
 xdotool windowactivate --sync "$dialog" key alt+F4
-wait_for 5 bash -c '! xdotool search --onlyvisible --name "^設定\$" >/dev/null' || fail "Alt+F4 did not close"
+wait_for 5 no_window_named 設定 || fail "Alt+F4 did not close"
 xdotool key ctrl+alt+w
 wait_for 10 has_count jpg 2 || fail "Ctrl+Alt+W did not capture after the frame close"
 kill -0 "$program" || fail "the program ended"

@@ -4,10 +4,8 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QString>
-#include <QThread>
 #include <gtest/gtest.h>
 #include <cstdint>
 #include <cstring>

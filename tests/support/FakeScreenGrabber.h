@@ -30,10 +30,8 @@ class FakeScreenGrabber : public IScreenGrabber {
 
   void GrabShared(const TRect& area, TBitmap& into) override {
     Scribble();
-    grabs.push_back(area);
     lent = TBitmap(area.width, area.height);
     Grab(area, lent);
-    grabs.pop_back();
     into.Borrow(area.width, area.height, lent.Bits().data(), lent.Stride());
   }
   void Rest() override {

@@ -28,9 +28,13 @@ make_app_folder() {
   trap 'kill $(jobs -p) 2>/dev/null || true; wait; rm -rf "$app"' EXIT
 }
 
+# Whether the process has ended.
+ended() { ! kill -0 "$1" 2>/dev/null; }
+
 # The visible top-level window with exactly this title.
 window_named() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1; }
 has_window_named() { [ -n "$(window_named "$1")" ]; }
+no_window_named() { ! has_window_named "$1"; }
 
 # Dismisses the box with this caption by pressing Return in it.
 dismiss_box() {
@@ -38,17 +42,23 @@ dismiss_box() {
   wait_for 15 has_window_named "$1" || fail "no box \"$1\""
   window=$(window_named "$1")
   xdotool windowactivate --sync "$window" key Return
-  wait_for 10 bash -c "! xdotool search --onlyvisible --name '^$1\$' >/dev/null" \
-    || fail "box \"$1\" stays"
+  wait_for 10 no_window_named "$1" || fail "box \"$1\" stays"
 }
 
-# The absolute centre "X Y" of our icon in the notification area, empty while none is embedded.
-tray_icon_centre() {
-  # The embedded icon is a window of ours inside the tray's panel.
+# The line of our icon window in the tree of the tray's panel, empty while none is embedded.
+tray_icon_line() {
   local panel
   panel=$(xwininfo -root -tree | grep -E '\("panel" "trayer"\)' | awk '{ print $1 }' | head -n 1)
   [ -n "$panel" ] || return 0
-  xwininfo -tree -id "$panel" | grep -E '\("temirio" "Temirio"\)' | head -n 1 |
+  xwininfo -tree -id "$panel" | grep -E '\("temirio" "Temirio"\)' | head -n 1
+}
+
+# The id of our icon window in the notification area.
+tray_icon_window() { tray_icon_line | awk '{ print $1 }'; }
+
+# The absolute centre "X Y" of our icon in the notification area, empty while none is embedded.
+tray_icon_centre() {
+  tray_icon_line |
     sed -E 's/.* ([0-9]+)x([0-9]+)\+-?[0-9]+\+-?[0-9]+ +\+(-?[0-9]+)\+(-?[0-9]+).*/\1 \2 \3 \4/' |
     awk '{ print int($3 + $1 / 2), int($4 + $2 / 2) }'
 }
