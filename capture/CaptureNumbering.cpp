@@ -72,8 +72,10 @@ int NextCaptureNumber(int current, const QString& base,
       return entryExists(base + QString::number(number) + ext);
     });
   };
+  // The last number is handed out even when taken, after itself too: its file then cannot be
+  // made, which the capture reports.
+  if (current == INT_MAX) return INT_MAX;
   int number = current + 1;
-  // The last number is handed out even when taken: its file then cannot be made.
   while (number < INT_MAX && taken(number)) ++number;
   return number;
 }

@@ -1,6 +1,7 @@
 #include "FileReplacement.h"
 
 #include "Exception.h"
+#include "WriteAll.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -36,17 +37,8 @@ class Descriptor {
   int fd_;
 };
 
-bool WriteAll(int fd, const QByteArray& bytes) {
-  const char* data = bytes.constData();
-  std::size_t left = static_cast<std::size_t>(bytes.size());
-  while (left > 0) {
-    const ssize_t written = ::write(fd, data, left);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    data += written;
-    left -= static_cast<std::size_t>(written);
-  }
-  return true;
+bool WriteAllOf(int fd, const QByteArray& bytes) {
+  return WriteAll(fd, bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
 bool IsTemporaryName(const QByteArray& entry, const QByteArray& base) {
@@ -94,7 +86,7 @@ bool RewriteInPlace(const QByteArray& path, const QByteArray& contents) {
       return false;
     }
   }
-  return WriteAll(file.Get(), contents) &&
+  return WriteAllOf(file.Get(), contents) &&
          ::ftruncate(file.Get(), static_cast<off_t>(contents.size())) == 0 &&
          ::fsync(file.Get()) == 0 && file.Close();
 }
@@ -133,7 +125,7 @@ void ReplaceFileContents(const QString& fileName, const QByteArray& contents) {
   // A file system without permissions (vfat) refuses the mode, which is no reason to refuse
   // the write.
   ::fchmod(file.Get(), exists ? (old.st_mode & 07777) : NewFileMode());
-  if (!WriteAll(file.Get(), contents) || ::fsync(file.Get()) != 0 || !file.Close() ||
+  if (!WriteAllOf(file.Get(), contents) || ::fsync(file.Get()) != 0 || !file.Close() ||
       ::rename(temporary.constData(), path.constData()) != 0) {
     throw refused();
   }

@@ -1,5 +1,7 @@
 #include "ImageFile.h"
 
+#include "WriteAll.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -64,14 +66,7 @@ void TImageFile::Remove() noexcept {
 }
 
 void TImageFile::Write(const void* data, std::size_t size) {
-  const auto* bytes = static_cast<const char*>(data);
-  while (size > 0) {
-    const ssize_t written = ::write(fd_, bytes, size);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) throw Exception(QStringLiteral("ストリームへの書き込みエラー"));
-    bytes += written;
-    size -= static_cast<std::size_t>(written);
-  }
+  if (!WriteAll(fd_, data, size)) throw Exception(QStringLiteral("ストリームへの書き込みエラー"));
 }
 
 void TImageFile::Write(std::span<const std::span<const std::uint8_t>> pieces) {

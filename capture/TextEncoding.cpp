@@ -51,7 +51,9 @@ TTextEncoding DetectEncoding(const QByteArray& bytes) {
 
 QString DecodeText(const QByteArray& bytes, TTextEncoding encoding) {
   switch (encoding) {
-    case TTextEncoding::Utf8: return DecodeUtf8(bytes).value_or(QString::fromUtf8(bytes));
+    case TTextEncoding::Utf8:
+      if (std::optional<QString> text = DecodeUtf8(bytes)) return *text;
+      return QString::fromUtf8(bytes);
     case TTextEncoding::Cp932:
       if (std::optional<QByteArray> utf8 = Iconv(bytes, "CP932", "UTF-8")) {
         return QString::fromUtf8(*utf8);

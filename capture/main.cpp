@@ -28,12 +28,19 @@
 #include <algorithm>
 #include <climits>
 #include <functional>
+#include <optional>
 
 namespace temirio {
 
 TCaptMain* CaptMain = nullptr;
 
 namespace {
+
+// The pixel format of a colour index 0 to 5 (1 to 32 bits); any other index converts nothing.
+std::optional<TPixelFormat> ChosenPixelFormat(int color) {
+  if (color < 0 || color > 5) return std::nullopt;
+  return static_cast<TPixelFormat>(color + 1);
+}
 
 const QString kRunningTip = QStringLiteral("Temirio(実行中)");
 const QString kPausedTip = QStringLiteral("Temirio(停止中)");
@@ -97,7 +104,7 @@ TCaptMain::TCaptMain(TCaptMainServices services, QString settingsFileName, QWidg
   services_.tray.SetContextMenu(PopupMenu1);
   runningPictureTimer_.setSingleShot(true);
   connect(&runningPictureTimer_, &QTimer::timeout, this,
-          [this] { RunGuarded(services_.messages, [this] { ShowRunningIcon(); }); });
+          [this] { RunGuarded(services_.messages, [this] { HideCapturingIcon(); }); });
   HookHotKey1.Activate = false;
   HookHotKey1.OnHotKey = [this](QObject* Sender, int Index) { HookHotKey1HotKey(Sender, Index); };
 }
@@ -112,8 +119,8 @@ void TCaptMain::FormCreate() {
   LoadSettings();
   if (closed_) return;
   // The colour search of an indexed depth is made now, while nothing waits for it.
-  if (CaptureSettings.Color >= 0 && CaptureSettings.Color <= 5) {
-    PrepareColorMatchingInBackground(static_cast<TPixelFormat>(CaptureSettings.Color + 1));
+  if (const auto format = ChosenPixelFormat(CaptureSettings.Color)) {
+    PrepareColorMatchingInBackground(*format);
   }
   CaptureCount = 0;
   Paused = false;
@@ -146,8 +153,7 @@ void TCaptMain::CloseProgram() {
 }
 
 void TCaptMain::LoadSettings() {
-  const QFileInfo info(settingsFileName_);
-  if (!info.exists() || info.isDir()) {
+  if (!NamesExistingFile(settingsFileName_)) {
     services_.messages.Show(nullptr,
                             QStringLiteral("ご利用有り難うございます。\r\n添付のテキスト類はお読み下さい。"),
                             QString::fromLatin1(kApplicationTitle), MessageButtons::Ok,
@@ -201,9 +207,7 @@ void TCaptMain::HookHotKey1HotKey(QObject* /*Sender*/, int Index) {
     SoundCapture();
     const QString base = CaptureFileBase(settings.SavePath, settings.SaveFileName);
     CaptureCount = Numbering.Next(CaptureCount, base);
-    if (settings.Color >= 0 && settings.Color <= 5) {
-      image->SetPixelFormat(static_cast<TPixelFormat>(settings.Color + 1));
-    }
+    if (const auto format = ChosenPixelFormat(settings.Color)) image->SetPixelFormat(*format);
     // A printout can run a nested capture, which grabs again: from here on the image keeps
     // pixels of its own.
     image->OwnPixels();
@@ -220,9 +224,7 @@ void TCaptMain::HookHotKey1HotKey(QObject* /*Sender*/, int Index) {
 // without sound.
 void TCaptMain::SoundCapture() {
   const QString& waveFile = CaptureSettings.WaveFile;
-  if (!SoundPlayer || waveFile.isEmpty()) return;
-  const QFileInfo info(waveFile);
-  if (!info.exists() || info.isDir()) return;
+  if (!SoundPlayer || !NamesExistingFile(waveFile)) return;
   try {
     SoundPlayer->SetWaveFile(waveFile);
     SoundPlayer->OpenWave();
@@ -261,11 +263,6 @@ void TCaptMain::SaveCapture(const TBitmap& image, const QString& base) {
 void TCaptMain::ShowCapturingIcon() {
   capturingShown_ = true;
   services_.tray.Modify(TTrayPicture::Capturing, Paused ? kPausedTip : kRunningTip);
-}
-
-void TCaptMain::ShowRunningIcon() {
-  if (capturesRunning_ > 0) return;
-  HideCapturingIcon();
 }
 
 // A capture that comes while the picture is still up (shown for an earlier capture that ended

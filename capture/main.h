@@ -122,7 +122,6 @@ class TCaptMain : public QWidget {
  private:
   // The steps of a capture, in the order the handler takes them.
   void ShowCapturingIcon();
-  void ShowRunningIcon();
   void HideCapturingIcon();
   void ScheduleRunningIcon();
   void EndCapturingPicture();

@@ -54,7 +54,6 @@ void TWavePlayer::OpenWave() {
       // read.
       if (device_) device_->Stop();
       wave_ = {};
-      waveStamp_.reset();
       wave_ = output_.LoadWave(fileName_);
       waveStamp_ = stamp;
     }

@@ -2,19 +2,16 @@
 #include "ErrorDisplay.h"
 #include "Exception.h"
 #include "FakeServices.h"
+#include "SmallDisk.h"
 #include "TestFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <climits>
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/mount.h>
 #include <unistd.h>
 
 namespace temirio {
@@ -143,38 +140,22 @@ TEST_F(CapturePipelineTest, ANameWithANulIsRefusedWhole) {
   }
 }
 
-// Writes to the file until the disk is full; the number of bytes it took.
-qint64 FillUp(const QString& name) {
-  const int fd = ::open(QFile::encodeName(name).constData(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-  if (fd < 0) return -1;
-  const QByteArray chunk(4096, 'f');
-  qint64 total = 0;
-  for (ssize_t written; (written = ::write(fd, chunk.constData(), 4096)) > 0;) total += written;
-  ::close(fd);
-  return total;
-}
-
 // On a full disk a capture is cut off, or left empty, under its name: neither stays to pass
 // for a picture. The numbers stay used, and the error is shown each time.
 TEST_F(CapturePipelineTest, AFullDiskLeavesNoCutOffCapture) {
-  if (geteuid() != 0) {
-    GTEST_SKIP() << "mounting a small tmpfs needs root: a really full disk is not tested in this run";
-  }
   const QString disk = dir.filePath(QStringLiteral("disk"));
-  ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("disk")));
-  const QByteArray mountPoint = QFile::encodeName(disk);
-  ASSERT_EQ(::mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=64k"), 0) << std::strerror(errno);
-  const auto unmount = qScopeGuard([&] { ::umount2(mountPoint.constData(), MNT_DETACH); });
+  const SmallDisk smallDisk(disk);
+  SKIP_WITHOUT_A_SMALL_DISK(smallDisk);
   main.CaptureSettings.SavePath = disk;
 
   // Two pages left: the 9270 bytes of a 64 x 48 24-bit BMP are cut off at 8192.
   const QString filler = disk + QStringLiteral("/filler");
-  const qint64 size = FillUp(filler);
+  const qint64 size = SmallDisk::FillUp(filler);
   ASSERT_GT(size, 8192);
   ASSERT_EQ(::truncate(QFile::encodeName(filler).constData(), size - 8192), 0);
   Capture();
   // Nothing left at all: the JPEG file is made, and not one byte of it can be written.
-  ASSERT_GT(FillUp(filler), 0);
+  ASSERT_GT(SmallDisk::FillUp(filler), 0);
   main.CaptureSettings.SaveType = TSaveType::JPG;
   Capture();
   EXPECT_EQ(Entries(disk), QStringList({"filler"}));
@@ -280,6 +261,13 @@ TEST(NextCaptureNumber, MovesOnPastNumbersInUseWithEitherExtension) {
   EXPECT_EQ(NextCaptureNumber(0, QStringLiteral("a"), exists), 4);
   EXPECT_EQ(NextCaptureNumber(4, QStringLiteral("a"), exists), 6);
   EXPECT_EQ(NextCaptureNumber(0, QStringLiteral("b"), exists), 1);
+}
+
+// The numbers end at the largest int, which stays the answer instead of running over.
+TEST(NextCaptureNumber, StopsAtTheLastNumber) {
+  const auto allTaken = [](const QString&) { return true; };
+  EXPECT_EQ(NextCaptureNumber(INT_MAX - 2, QStringLiteral("a"), allTaken), INT_MAX);
+  EXPECT_EQ(NextCaptureNumber(INT_MAX, QStringLiteral("a"), allTaken), INT_MAX);
 }
 
 TEST(GrabImage, TakesTheRequestedAreaAndTheScreenWhenNoWindowIsInFront) {

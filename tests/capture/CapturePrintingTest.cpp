@@ -115,8 +115,8 @@ TEST(PrintBitmapTest, ReportsWhyNoJobCanRun) {
   }
 }
 
-// Qt refuses an 8-bit image wider than 2^31 bits, which the printable copy of this 4-bit bitmap
-// would be; the bitmap's own pixels are never touched, so they cost no memory.
+// Qt refuses an image whose lines pass 2^31 bits, as the 32-bit printable copy of this 4-bit
+// bitmap would; the bitmap's own pixels are never touched, so they cost no memory.
 TEST(PrintBitmapTest, AnImageThatCannotBeMadeIsReportedNotPrintedBlank) {
   const TBitmap huge(268435456, 1, TPixelFormat::pf4bit, TBitmap::Uninitialized{});
   FakePrinter printer;

@@ -2,6 +2,7 @@
 // killed write. The full-disk cases use a small tmpfs of their own, which needs root.
 #include "Exception.h"
 #include "IniFile.h"
+#include "SmallDisk.h"
 #include "TestFiles.h"
 
 #include <QDir>
@@ -14,7 +15,6 @@
 #include <functional>
 #include <string>
 #include <linux/capability.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <thread>
@@ -55,36 +55,6 @@ ino_t Inode(const QString& path) {
   return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
 }
 
-// A tmpfs of a few pages mounted on a folder for the length of a test.
-class SmallDisk {
- public:
-  explicit SmallDisk(const QString& folder) : folder_(QFile::encodeName(folder)) {
-    QDir().mkpath(folder);
-    mounted_ = ::mount("tmpfs", folder_.constData(), "tmpfs", 0, "size=64k,mode=0755") == 0;
-  }
-  ~SmallDisk() {
-    if (mounted_) ::umount2(folder_.constData(), MNT_DETACH);
-  }
-  bool Mounted() const { return mounted_; }
-
-  // Writes a file until not one more byte fits.
-  static void FillUp(const QString& path) {
-    QFile filler(path);
-    ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
-    const QByteArray page(4096, 'f');
-    while (filler.write(page) == page.size()) {}
-    while (filler.write("f", 1) == 1) {}
-  }
-
- private:
-  QByteArray folder_;
-  bool mounted_ = false;
-};
-
-#define SKIP_WITHOUT_A_SMALL_DISK(disk)                                                   \
-  if (geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root: not tested";  \
-  if (!(disk).Mounted()) GTEST_SKIP() << "mounting a tmpfs was refused: not tested"
-
 // Runs `body` the way a user who is not root would meet file permissions: root's override of
 // them is dropped for the one thread that runs it (capabilities are per thread on Linux).
 void WithoutPermissionOverride(const std::function<void()>& body) {
@@ -115,7 +85,7 @@ TEST(SettingsFileWrite, AFullDiskLeavesTheOldFileWholeAndSaysSo) {
   SKIP_WITHOUT_A_SMALL_DISK(disk);
   const QString path = folder + QStringLiteral("/temirio.ini");
   WriteFile(path, QByteArray::fromStdString(kSettings));
-  SmallDisk::FillUp(folder + QStringLiteral("/filler"));
+  ASSERT_GT(SmallDisk::FillUp(folder + QStringLiteral("/filler")), 0);
 
   const struct {
     const char* key;
@@ -167,7 +137,7 @@ TEST(SettingsFileWrite, InPlaceOnAFullDiskAWriteThatNeedsMoreRoomChangesNothing)
   SKIP_WITHOUT_A_SMALL_DISK(disk);
   const QString path = folder + QStringLiteral("/temirio.ini");
   WriteFile(path, QByteArray::fromStdString(kSettings));
-  SmallDisk::FillUp(folder + QStringLiteral("/filler"));
+  ASSERT_GT(SmallDisk::FillUp(folder + QStringLiteral("/filler")), 0);
   ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
 
   WithoutPermissionOverride([&] {
