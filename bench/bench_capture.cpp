@@ -25,7 +25,6 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <string>
-#include <sys/uio.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -85,11 +84,10 @@ bool NeedScreen(benchmark::State& state) {
   return false;
 }
 
-// A new file of `size` bytes, written in one go. Truncating the new, empty file first, as the
-// capture files are still opened today, makes ext4 flush it on close: the floor shows both.
-void WriteNewFile(const QString& name, const void* data, std::size_t size, bool truncate = false) {
+// A new file of `size` bytes, written in one go, as a capture file is.
+void WriteNewFile(const QString& name, const void* data, std::size_t size) {
   const int fd = ::open(QFile::encodeName(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0 || (truncate && ::ftruncate(fd, 0) != 0)) std::abort();
+  if (fd < 0) std::abort();
   if (::write(fd, data, size) != static_cast<ssize_t>(size)) std::abort();
   ::close(fd);
 }
@@ -132,10 +130,10 @@ void BM_FloorBmp24(benchmark::State& state) {
     state.ResumeTiming();
     TBitmap image(screen.width, screen.height, TPixelFormat::pfDevice, TBitmap::Uninitialized{});
     grabber.GrabShared(screen, image);
-    WriteNewFile(name, file.data(), file.size(), state.range(0) == 1);
+    WriteNewFile(name, file.data(), file.size());
   }
 }
-BENCHMARK(BM_FloorBmp24)->ArgName("truncated")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FloorBmp24)->Unit(benchmark::kMillisecond);
 
 const std::uint8_t* ImageRow(const void* context, int y, std::uint8_t*) noexcept {
   return static_cast<const TBitmap*>(context)->ScanLine(y);
@@ -178,29 +176,6 @@ void BM_CaptureBmp(benchmark::State& state) {
 }
 BENCHMARK(BM_CaptureBmp)->ArgName("bits")->Arg(24)->Arg(8)->Arg(4)->Arg(1)->Arg(16)->Arg(32)
     ->Unit(benchmark::kMillisecond);
-
-// The 24-bit capture with its pixels written as the file will be once capture files are created
-// new without truncation: the same grab and conversion, the converted rows (already the file's)
-// after a header of the right size in one write to a new, untruncated file.
-void BM_CaptureBmp24UntruncatedFile(benchmark::State& state) {
-  if (!NeedScreen(state)) return;
-  XcbScreenGrabber grabber;
-  TFreshNames names("bmp");
-  const std::vector<std::uint8_t> header(54, 0);
-  for (auto _ : state) {
-    state.PauseTiming();
-    const QString name = names.Next();
-    state.ResumeTiming();
-    std::unique_ptr<TBitmap> image = GrabImage(grabber, 1, /*shared=*/true);
-    image->SetPixelFormat(TPixelFormat::pf24bit);
-    const int fd = ::open(QFile::encodeName(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    iovec pieces[] = {{const_cast<std::uint8_t*>(header.data()), header.size()},
-                      {image->Bits().data(), image->Bits().size()}};
-    if (fd < 0 || ::writev(fd, pieces, 2) != static_cast<ssize_t>(54 + image->Bits().size())) std::abort();
-    ::close(fd);
-  }
-}
-BENCHMARK(BM_CaptureBmp24UntruncatedFile)->Unit(benchmark::kMillisecond);
 
 void BM_CaptureJpeg(benchmark::State& state) {
   if (!NeedScreen(state)) return;
