@@ -7,6 +7,7 @@
 #include "BmpFile.h"
 #include "ColorConversion.h"
 #include "DesktopPicture.h"
+#include "FreshNames.h"
 #include "JpegEncoder.h"
 #include "JpegFile.h"
 #include "LinuxProcessMemory.h"
@@ -34,24 +35,6 @@ extern char** environ;
 
 namespace temirio {
 namespace {
-
-// Every capture goes to a new file, as numbered captures do; the one before is removed untimed
-// to keep the folder small.
-class TFreshNames {
- public:
-  explicit TFreshNames(const char* extension) : extension_(QString::fromLatin1(extension)) {}
-  QString Next() {
-    if (!last_.isEmpty()) QFile::remove(last_);
-    last_ = dir_.filePath(QStringLiteral("shot%1.").arg(++count_) + extension_);
-    return last_;
-  }
-
- private:
-  QTemporaryDir dir_;
-  QString extension_;
-  QString last_;
-  int count_ = 0;
-};
 
 // The screen shows the picture for as long as this lives.
 class TScreen {
@@ -125,9 +108,7 @@ void BM_FloorBmp24(benchmark::State& state) {
   const std::vector<std::uint8_t> file(54 + std::size_t(RowStride(screen.width, 24)) * screen.height, 7);
   TFreshNames names("bmp");
   for (auto _ : state) {
-    state.PauseTiming();
-    const QString name = names.Next();
-    state.ResumeTiming();
+    const QString name = names.NextUntimed(state);
     TBitmap image(screen.width, screen.height, TPixelFormat::pfDevice, TBitmap::Uninitialized{});
     grabber.GrabShared(screen, image);
     WriteNewFile(name, file.data(), file.size());
@@ -146,9 +127,7 @@ void BM_FloorJpeg(benchmark::State& state) {
   const TRect screen = Screen().Rect();
   TFreshNames names("jpg");
   for (auto _ : state) {
-    state.PauseTiming();
-    const QString name = names.Next();
-    state.ResumeTiming();
+    const QString name = names.NextUntimed(state);
     TBitmap image(screen.width, screen.height, TPixelFormat::pfDevice, TBitmap::Uninitialized{});
     grabber.GrabShared(screen, image);
     TJpegBuffer buffer;
@@ -168,9 +147,7 @@ void BM_CaptureBmp(benchmark::State& state) {
   XcbScreenGrabber grabber;
   TFreshNames names("bmp");
   for (auto _ : state) {
-    state.PauseTiming();
-    const QString name = names.Next();
-    state.ResumeTiming();
+    const QString name = names.NextUntimed(state);
     Capture(grabber, format, false, name);
   }
 }
@@ -182,9 +159,7 @@ void BM_CaptureJpeg(benchmark::State& state) {
   XcbScreenGrabber grabber;
   TFreshNames names("jpg");
   for (auto _ : state) {
-    state.PauseTiming();
-    const QString name = names.Next();
-    state.ResumeTiming();
+    const QString name = names.NextUntimed(state);
     Capture(grabber, TPixelFormat::pf24bit, true, name);
   }
 }
@@ -221,9 +196,7 @@ void BM_CaptureThreads(benchmark::State& state) {
   XcbScreenGrabber grabber;
   TFreshNames names(jpeg ? "jpg" : "bmp");
   for (auto _ : state) {
-    state.PauseTiming();
-    const QString name = names.Next();
-    state.ResumeTiming();
+    const QString name = names.NextUntimed(state);
     Capture(grabber, TPixelFormat::pf24bit, jpeg, name);
   }
   CaptureWorkers().Restart(workers);
