@@ -7,6 +7,7 @@
 #include "BmpFile.h"
 #include "ColorConversion.h"
 #include "DesktopPicture.h"
+#include "Exception.h"
 #include "FreshNames.h"
 #include "JpegEncoder.h"
 #include "JpegFile.h"
@@ -14,16 +15,20 @@
 #include "main.h"
 #include "PixelFormats.h"
 #include "WorkerPool.h"
+#include "XcbConnection.h"
 #include "XcbScreenGrabber.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -35,6 +40,45 @@ extern char** environ;
 
 namespace temirio {
 namespace {
+
+// Makes the picture the root window's background, so that the screen shows it for as long as
+// the returned connection stays open. Null without an X server, or when its screen is not a
+// 24-bit one of that size.
+std::unique_ptr<XcbConnection> ShowOnRootWindow(int width, int height) {
+  std::unique_ptr<XcbConnection> connection;
+  try {
+    connection = std::make_unique<XcbConnection>();
+  } catch (const Exception&) {
+    return nullptr;
+  }
+  const xcb_screen_t& screen = connection->Screen();
+  if (screen.root_depth != 24 || screen.width_in_pixels != width ||
+      screen.height_in_pixels != height) {
+    return nullptr;
+  }
+  const TBitmap picture = MakeDesktop(width, height);
+  xcb_connection_t* c = connection->get();
+  const xcb_pixmap_t pixmap = xcb_generate_id(c);
+  xcb_create_pixmap(c, screen.root_depth, pixmap, screen.root, std::uint16_t(width),
+                    std::uint16_t(height));
+  const xcb_gcontext_t gc = xcb_generate_id(c);
+  xcb_create_gc(c, gc, pixmap, 0, nullptr);
+  // Strips that fit in a request of the core protocol's largest size.
+  const int rows = std::max(1, 200000 / picture.Stride());
+  for (int y = 0; y < height; y += rows) {
+    const int count = std::min(rows, height - y);
+    xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, gc, std::uint16_t(width),
+                  std::uint16_t(count), 0, std::int16_t(y), 0, screen.root_depth,
+                  std::uint32_t(count * picture.Stride()), picture.ScanLine(y));
+  }
+  xcb_change_window_attributes(c, screen.root, XCB_CW_BACK_PIXMAP, &pixmap);
+  xcb_clear_area(c, 0, screen.root, 0, 0, 0, 0);
+  xcb_free_gc(c, gc);
+  xcb_free_pixmap(c, pixmap);
+  // A round trip: the server has handled the requests above before the first grab.
+  FetchReply(c, xcb_get_input_focus_reply, xcb_get_input_focus(c));
+  return connection;
+}
 
 // The screen shows the picture for as long as this lives.
 class TScreen {
@@ -50,7 +94,7 @@ class TScreen {
 
  private:
   TRect rect_;
-  XcbOwnConnection shown_;
+  std::unique_ptr<XcbConnection> shown_;
 };
 
 TScreen& Screen() {
