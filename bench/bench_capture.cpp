@@ -160,10 +160,6 @@ void BM_FloorBmp24(benchmark::State& state) {
 }
 BENCHMARK(BM_FloorBmp24)->Unit(benchmark::kMillisecond);
 
-const std::uint8_t* ImageRow(const void* context, int y, std::uint8_t*) noexcept {
-  return static_cast<const TBitmap*>(context)->ScanLine(y);
-}
-
 // Floor: the grab, libjpeg-turbo's encoding on one thread straight from the segment, the write.
 void BM_FloorJpeg(benchmark::State& state) {
   if (!NeedScreen(state)) return;
@@ -176,8 +172,8 @@ void BM_FloorJpeg(benchmark::State& state) {
     grabber.GrabShared(screen, image);
     TJpegBuffer buffer;
     int code = 0;
-    EncodeJpegBand(screen.width, {0, screen.height}, 0, TJpegInput::Bgrx, ImageRow, &image, buffer,
-                   code);
+    EncodeJpegBand(screen.width, {0, screen.height}, 0, TJpegInput::Bgrx, BitmapJpegRow, &image,
+                   buffer, code);
     WriteNewFile(name, buffer.data, buffer.size);
   }
 }

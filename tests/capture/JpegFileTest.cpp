@@ -379,19 +379,14 @@ TEST_F(JpegFileTest, WriteCutShortIsReportedAndLeavesNoFile) {
   EXPECT_FALSE(QFile::exists(name));
 }
 
-// The rows of a pfDevice or pf24bit scene, as the encoder reads them.
-const std::uint8_t* SceneRow(const void* context, int y, std::uint8_t*) noexcept {
-  return static_cast<const TBitmap*>(context)->ScanLine(y);
-}
-
 // What one compressor writes for the whole image with a restart interval of one band.
 Bytes SingleCompressorFile(const TBitmap& scene, TJpegInput input) {
   const int bandRows = JpegBandRows(scene.Width(), scene.Height());
   TJpegBuffer buffer;
   int code = 0;
   EXPECT_TRUE(EncodeJpegBand(scene.Width(), {0, scene.Height()},
-                             JpegRestartInterval(scene.Width(), bandRows), input, SceneRow, &scene,
-                             buffer, code));
+                             JpegRestartInterval(scene.Width(), bandRows), input, BitmapJpegRow,
+                             &scene, buffer, code));
   return Bytes(buffer.data, buffer.data + buffer.size);
 }
 
