@@ -400,16 +400,6 @@ Bytes SingleCompressorFile(const TBitmap& scene, TJpegInput input) {
   return Bytes(buffer.data, buffer.data + buffer.size);
 }
 
-// Decodes with ImageMagick into red, green, blue pixels.
-Bytes DecodeWithImageMagick(const QString& fileName) {
-  QProcess convert;
-  convert.start(QStringLiteral("convert"), {fileName, QStringLiteral("-depth"), QStringLiteral("8"),
-                                            QStringLiteral("rgb:-")});
-  if (!convert.waitForFinished(30000) || convert.exitCode() != 0) return {};
-  const QByteArray out = convert.readAllStandardOutput();
-  return Bytes(out.begin(), out.end());
-}
-
 struct BandedCase {
   int width, height;
   TPixelFormat format;
