@@ -4,12 +4,8 @@
 
 #include "Bitmap.h"
 
-#include <xcb/xcb.h>
-
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
-#include <memory>
 
 namespace temirio {
 
@@ -49,44 +45,6 @@ inline TBitmap MakeDesktop(int width, int height) {
     }
   }
   return image;
-}
-
-struct XcbConnectionDeleter {
-  void operator()(xcb_connection_t* connection) const { xcb_disconnect(connection); }
-};
-using XcbOwnConnection = std::unique_ptr<xcb_connection_t, XcbConnectionDeleter>;
-
-// Makes the picture the root window's background, so that the screen shows it for as long as
-// the returned connection stays open.
-inline XcbOwnConnection ShowOnRootWindow(int width, int height) {
-  XcbOwnConnection connection(xcb_connect(nullptr, nullptr));
-  if (xcb_connection_has_error(connection.get())) return nullptr;
-  const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection.get())).data;
-  if (screen->root_depth != 24 || screen->width_in_pixels != width ||
-      screen->height_in_pixels != height) {
-    return nullptr;
-  }
-  const TBitmap picture = MakeDesktop(width, height);
-  xcb_connection_t* c = connection.get();
-  const xcb_pixmap_t pixmap = xcb_generate_id(c);
-  xcb_create_pixmap(c, screen->root_depth, pixmap, screen->root, std::uint16_t(width),
-                    std::uint16_t(height));
-  const xcb_gcontext_t gc = xcb_generate_id(c);
-  xcb_create_gc(c, gc, pixmap, 0, nullptr);
-  // Strips that fit in a request of the core protocol's largest size.
-  const int rows = std::max(1, 200000 / picture.Stride());
-  for (int y = 0; y < height; y += rows) {
-    const int count = std::min(rows, height - y);
-    xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, gc, std::uint16_t(width),
-                  std::uint16_t(count), 0, std::int16_t(y), 0, screen->root_depth,
-                  std::uint32_t(count * picture.Stride()), picture.ScanLine(y));
-  }
-  xcb_change_window_attributes(c, screen->root, XCB_CW_BACK_PIXMAP, &pixmap);
-  xcb_clear_area(c, 0, screen->root, 0, 0, 0, 0);
-  xcb_free_gc(c, gc);
-  xcb_free_pixmap(c, pixmap);
-  free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-  return connection;
 }
 
 }  // namespace temirio

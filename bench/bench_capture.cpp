@@ -7,25 +7,30 @@
 #include "BmpFile.h"
 #include "ColorConversion.h"
 #include "DesktopPicture.h"
+#include "Exception.h"
+#include "FreshNames.h"
 #include "JpegEncoder.h"
 #include "JpegFile.h"
 #include "LinuxProcessMemory.h"
 #include "main.h"
 #include "PixelFormats.h"
 #include "WorkerPool.h"
+#include "XcbConnection.h"
 #include "XcbScreenGrabber.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <spawn.h>
 #include <string>
-#include <sys/uio.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -36,23 +41,44 @@ extern char** environ;
 namespace temirio {
 namespace {
 
-// Every capture goes to a new file, as numbered captures do; the one before is removed untimed
-// to keep the folder small.
-class TFreshNames {
- public:
-  explicit TFreshNames(const char* extension) : extension_(QString::fromLatin1(extension)) {}
-  QString Next() {
-    if (!last_.isEmpty()) QFile::remove(last_);
-    last_ = dir_.filePath(QStringLiteral("shot%1.").arg(++count_) + extension_);
-    return last_;
+// Makes the picture the root window's background, so that the screen shows it for as long as
+// the returned connection stays open. Null without an X server, or when its screen is not a
+// 24-bit one of that size.
+std::unique_ptr<XcbConnection> ShowOnRootWindow(int width, int height) {
+  std::unique_ptr<XcbConnection> connection;
+  try {
+    connection = std::make_unique<XcbConnection>();
+  } catch (const Exception&) {
+    return nullptr;
   }
-
- private:
-  QTemporaryDir dir_;
-  QString extension_;
-  QString last_;
-  int count_ = 0;
-};
+  const xcb_screen_t& screen = connection->Screen();
+  if (screen.root_depth != 24 || screen.width_in_pixels != width ||
+      screen.height_in_pixels != height) {
+    return nullptr;
+  }
+  const TBitmap picture = MakeDesktop(width, height);
+  xcb_connection_t* c = connection->get();
+  const xcb_pixmap_t pixmap = xcb_generate_id(c);
+  xcb_create_pixmap(c, screen.root_depth, pixmap, screen.root, std::uint16_t(width),
+                    std::uint16_t(height));
+  const xcb_gcontext_t gc = xcb_generate_id(c);
+  xcb_create_gc(c, gc, pixmap, 0, nullptr);
+  // Strips that fit in a request of the core protocol's largest size.
+  const int rows = std::max(1, 200000 / picture.Stride());
+  for (int y = 0; y < height; y += rows) {
+    const int count = std::min(rows, height - y);
+    xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, gc, std::uint16_t(width),
+                  std::uint16_t(count), 0, std::int16_t(y), 0, screen.root_depth,
+                  std::uint32_t(count * picture.Stride()), picture.ScanLine(y));
+  }
+  xcb_change_window_attributes(c, screen.root, XCB_CW_BACK_PIXMAP, &pixmap);
+  xcb_clear_area(c, 0, screen.root, 0, 0, 0, 0);
+  xcb_free_gc(c, gc);
+  xcb_free_pixmap(c, pixmap);
+  // A round trip: the server has handled the requests above before the first grab.
+  FetchReply(c, xcb_get_input_focus_reply, xcb_get_input_focus(c));
+  return connection;
+}
 
 // The screen shows the picture for as long as this lives.
 class TScreen {
@@ -68,7 +94,7 @@ class TScreen {
 
  private:
   TRect rect_;
-  XcbOwnConnection shown_;
+  std::unique_ptr<XcbConnection> shown_;
 };
 
 TScreen& Screen() {
@@ -85,11 +111,10 @@ bool NeedScreen(benchmark::State& state) {
   return false;
 }
 
-// A new file of `size` bytes, written in one go. Truncating the new, empty file first, as the
-// capture files are still opened today, makes ext4 flush it on close: the floor shows both.
-void WriteNewFile(const QString& name, const void* data, std::size_t size, bool truncate = false) {
+// A new file of `size` bytes, written in one go, as a capture file is.
+void WriteNewFile(const QString& name, const void* data, std::size_t size) {
   const int fd = ::open(QFile::encodeName(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0 || (truncate && ::ftruncate(fd, 0) != 0)) std::abort();
+  if (fd < 0) std::abort();
   if (::write(fd, data, size) != static_cast<ssize_t>(size)) std::abort();
   ::close(fd);
 }
@@ -127,19 +152,13 @@ void BM_FloorBmp24(benchmark::State& state) {
   const std::vector<std::uint8_t> file(54 + std::size_t(RowStride(screen.width, 24)) * screen.height, 7);
   TFreshNames names("bmp");
   for (auto _ : state) {
-    state.PauseTiming();
-    const QString name = names.Next();
-    state.ResumeTiming();
+    const QString name = names.NextUntimed(state);
     TBitmap image(screen.width, screen.height, TPixelFormat::pfDevice, TBitmap::Uninitialized{});
     grabber.GrabShared(screen, image);
-    WriteNewFile(name, file.data(), file.size(), state.range(0) == 1);
+    WriteNewFile(name, file.data(), file.size());
   }
 }
-BENCHMARK(BM_FloorBmp24)->ArgName("truncated")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-
-const std::uint8_t* ImageRow(const void* context, int y, std::uint8_t*) noexcept {
-  return static_cast<const TBitmap*>(context)->ScanLine(y);
-}
+BENCHMARK(BM_FloorBmp24)->Unit(benchmark::kMillisecond);
 
 // Floor: the grab, libjpeg-turbo's encoding on one thread straight from the segment, the write.
 void BM_FloorJpeg(benchmark::State& state) {
@@ -148,15 +167,13 @@ void BM_FloorJpeg(benchmark::State& state) {
   const TRect screen = Screen().Rect();
   TFreshNames names("jpg");
   for (auto _ : state) {
-    state.PauseTiming();
-    const QString name = names.Next();
-    state.ResumeTiming();
+    const QString name = names.NextUntimed(state);
     TBitmap image(screen.width, screen.height, TPixelFormat::pfDevice, TBitmap::Uninitialized{});
     grabber.GrabShared(screen, image);
     TJpegBuffer buffer;
     int code = 0;
-    EncodeJpegBand(screen.width, {0, screen.height}, 0, TJpegInput::Bgrx, ImageRow, &image, buffer,
-                   code);
+    EncodeJpegBand(screen.width, {0, screen.height}, 0, TJpegInput::Bgrx, BitmapJpegRow, &image,
+                   buffer, code);
     WriteNewFile(name, buffer.data, buffer.size);
   }
 }
@@ -170,46 +187,19 @@ void BM_CaptureBmp(benchmark::State& state) {
   XcbScreenGrabber grabber;
   TFreshNames names("bmp");
   for (auto _ : state) {
-    state.PauseTiming();
-    const QString name = names.Next();
-    state.ResumeTiming();
+    const QString name = names.NextUntimed(state);
     Capture(grabber, format, false, name);
   }
 }
 BENCHMARK(BM_CaptureBmp)->ArgName("bits")->Arg(24)->Arg(8)->Arg(4)->Arg(1)->Arg(16)->Arg(32)
     ->Unit(benchmark::kMillisecond);
 
-// The 24-bit capture with its pixels written as the file will be once capture files are created
-// new without truncation: the same grab and conversion, the converted rows (already the file's)
-// after a header of the right size in one write to a new, untruncated file.
-void BM_CaptureBmp24UntruncatedFile(benchmark::State& state) {
-  if (!NeedScreen(state)) return;
-  XcbScreenGrabber grabber;
-  TFreshNames names("bmp");
-  const std::vector<std::uint8_t> header(54, 0);
-  for (auto _ : state) {
-    state.PauseTiming();
-    const QString name = names.Next();
-    state.ResumeTiming();
-    std::unique_ptr<TBitmap> image = GrabImage(grabber, 1, /*shared=*/true);
-    image->SetPixelFormat(TPixelFormat::pf24bit);
-    const int fd = ::open(QFile::encodeName(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    iovec pieces[] = {{const_cast<std::uint8_t*>(header.data()), header.size()},
-                      {image->Bits().data(), image->Bits().size()}};
-    if (fd < 0 || ::writev(fd, pieces, 2) != static_cast<ssize_t>(54 + image->Bits().size())) std::abort();
-    ::close(fd);
-  }
-}
-BENCHMARK(BM_CaptureBmp24UntruncatedFile)->Unit(benchmark::kMillisecond);
-
 void BM_CaptureJpeg(benchmark::State& state) {
   if (!NeedScreen(state)) return;
   XcbScreenGrabber grabber;
   TFreshNames names("jpg");
   for (auto _ : state) {
-    state.PauseTiming();
-    const QString name = names.Next();
-    state.ResumeTiming();
+    const QString name = names.NextUntimed(state);
     Capture(grabber, TPixelFormat::pf24bit, true, name);
   }
 }
@@ -246,9 +236,7 @@ void BM_CaptureThreads(benchmark::State& state) {
   XcbScreenGrabber grabber;
   TFreshNames names(jpeg ? "jpg" : "bmp");
   for (auto _ : state) {
-    state.PauseTiming();
-    const QString name = names.Next();
-    state.ResumeTiming();
+    const QString name = names.NextUntimed(state);
     Capture(grabber, TPixelFormat::pf24bit, jpeg, name);
   }
   CaptureWorkers().Restart(workers);

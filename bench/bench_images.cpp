@@ -4,13 +4,12 @@
 
 #include "Bitmap.h"
 #include "BmpFile.h"
+#include "FreshNames.h"
 #include "NearestColor.h"
 #include "Palettes.h"
 #include "PixelFormats.h"
 #include "WorkerPool.h"
 
-#include <QFile>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -113,31 +112,12 @@ void BM_NearestColorIndex(benchmark::State& state) {
 BENCHMARK(BM_NearestColorIndex)->ArgNames({"bits", "workers"})->ArgsProduct({{4, 8}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 
-// Every capture goes to a new numbered file, so each save writes a new file; the one before is
-// removed untimed to keep the folder small. (Rewriting one file would time the file system's
-// flush on replacing a truncated file, which captures never meet.)
-class TFreshNames {
- public:
-  QString Next() {
-    if (!last_.isEmpty()) QFile::remove(last_);
-    last_ = dir_.filePath(QStringLiteral("capture%1.bmp").arg(++count_));
-    return last_;
-  }
-
- private:
-  QTemporaryDir dir_;
-  QString last_;
-  int count_ = 0;
-};
-
 void BM_SaveBmp(benchmark::State& state) {
   TBitmap image = Source(static_cast<int>(state.range(1)), static_cast<int>(state.range(2)));
   image.SetPixelFormat(FormatOf(state.range(0)));
-  TFreshNames names;
+  TFreshNames names("bmp");
   for (auto _ : state) {
-    state.PauseTiming();
-    const QString name = names.Next();
-    state.ResumeTiming();
+    const QString name = names.NextUntimed(state);
     SaveBitmapToFile(image, name);
   }
 }
@@ -146,11 +126,9 @@ BENCHMARK(BM_SaveBmp)->Apply(Sizes);
 // A whole 24-bit capture after the grab: copy of the grabbed pixels, conversion, file.
 void BM_CaptureToBmp24(benchmark::State& state) {
   const TBitmap& source = Source(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-  TFreshNames names;
+  TFreshNames names("bmp");
   for (auto _ : state) {
-    state.PauseTiming();
-    const QString name = names.Next();
-    state.ResumeTiming();
+    const QString name = names.NextUntimed(state);
     TBitmap image = source;
     image.SetPixelFormat(TPixelFormat::pf24bit);
     SaveBitmapToFile(image, name);

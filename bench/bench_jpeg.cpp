@@ -18,18 +18,14 @@ const TBitmap& Picture(std::int64_t width, std::int64_t height) {
   return width == 1920 && height == 1080 ? hd : uhd;
 }
 
-const std::uint8_t* Row(const void* context, int y, std::uint8_t*) noexcept {
-  return static_cast<const TBitmap*>(context)->ScanLine(y);
-}
-
 void BM_EncodeJpegOneCompressor(benchmark::State& state) {
   const TBitmap& image = Picture(state.range(0), state.range(1));
   std::size_t size = 0;
   for (auto _ : state) {
     TJpegBuffer buffer;
     int code = 0;
-    EncodeJpegBand(image.Width(), {0, image.Height()}, 0, TJpegInput::Bgrx, Row, &image, buffer,
-                   code);
+    EncodeJpegBand(image.Width(), {0, image.Height()}, 0, TJpegInput::Bgrx, BitmapJpegRow, &image,
+                   buffer, code);
     size = buffer.size;
     benchmark::DoNotOptimize(buffer.data);
   }

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <vector>
 
 // Every conversion goes through one row of BGRX pixels: the source row is expanded to it
 // (through the colour table, or from the 16- and 24-bit layouts) unless it is already 32 bits
@@ -131,8 +132,8 @@ PackRow PackerOf(TPixelFormat format) {
 // A band of at least this many pixels is worth a hand-over to another thread.
 constexpr int kPixelsPerBand = 64 * 1024;
 
-}  // namespace
-
+// The colour table a converted image of the format carries: 2, 16 or 256 entries at 1, 4 and 8
+// bits, none otherwise.
 const std::vector<TRGBQuad>& ColorTableOf(TPixelFormat format) {
   static const std::vector<TRGBQuad> none;
   switch (format) {
@@ -143,16 +144,10 @@ const std::vector<TRGBQuad>& ColorTableOf(TPixelFormat format) {
   }
 }
 
-void PrepareColorMatching(TPixelFormat format) {
-  if (format == TPixelFormat::pf4bit) StandardMatcher();
-  if (format == TPixelFormat::pf8bit) HalftoneMatcher();
-}
-
-void PrepareColorMatchingInBackground(TPixelFormat format) {
-  if (format != TPixelFormat::pf4bit && format != TPixelFormat::pf8bit) return;
-  CaptureWorkers().Post([format] { PrepareColorMatching(format); });
-}
-
+// Converts rows first to first + count - 1 of `source` into the same rows of `target`, an image
+// of the same size in the target format, padding cleared. Bands of one image may be converted at
+// the same time on different threads: each reads only the source and writes only its own rows.
+// The nearest-colour index of the target format must be ready (PrepareColorMatching).
 void ConvertRows(const TBitmap& source, TBitmap& target, int first, int count) {
   const int width = source.Width();
   const int stride = target.Stride();
@@ -164,6 +159,18 @@ void ConvertRows(const TBitmap& source, TBitmap& target, int first, int count) {
     pack(ExpandRowToBgrx(source, y, buffer.data()), width, out);
     std::memset(out + used, 0, stride - used);
   }
+}
+
+}  // namespace
+
+void PrepareColorMatching(TPixelFormat format) {
+  if (format == TPixelFormat::pf4bit) StandardMatcher();
+  if (format == TPixelFormat::pf8bit) HalftoneMatcher();
+}
+
+void PrepareColorMatchingInBackground(TPixelFormat format) {
+  if (format != TPixelFormat::pf4bit && format != TPixelFormat::pf8bit) return;
+  CaptureWorkers().Post([format] { PrepareColorMatching(format); });
 }
 
 void TBitmap::SetPixelFormat(TPixelFormat format) {

@@ -126,12 +126,6 @@ bool RunEncoder(TEncoderState& state, int width, const TBandInput& in) noexcept 
 
 TJpegBuffer::~TJpegBuffer() { std::free(data); }
 
-TJpegBuffer::TJpegBuffer(TJpegBuffer&& other) noexcept
-    : data(other.data), size(other.size), capacity(other.capacity) {
-  other.data = nullptr;
-  other.size = other.capacity = 0;
-}
-
 bool EncodeJpegBand(int width, TBand band, int restartInterval, TJpegInput input,
                     TJpegRowSource rows, const void* context, TJpegBuffer& out,
                     int& messageCode) noexcept {

@@ -23,7 +23,6 @@ using TJpegRowSource = const std::uint8_t* (*)(const void* context, int y,
 struct TJpegBuffer {
   TJpegBuffer() = default;
   ~TJpegBuffer();
-  TJpegBuffer(TJpegBuffer&& other) noexcept;
   TJpegBuffer(const TJpegBuffer&) = delete;
   TJpegBuffer& operator=(const TJpegBuffer&) = delete;
 

@@ -11,18 +11,18 @@
 namespace temirio {
 namespace {
 
-const std::uint8_t* ReadBitmapRow(const void* context, int y, std::uint8_t* buffer) noexcept {
-  const auto& bitmap = *static_cast<const TBitmap*>(context);
-  // 24-bit rows already are blue, green, red: the library reads them where they lie.
-  if (bitmap.PixelFormat() == TPixelFormat::pf24bit) return bitmap.ScanLine(y);
-  return ExpandRowToBgrx(bitmap, y, buffer);
-}
-
 [[noreturn]] void Failed(int code) {
   throw Exception(QStringLiteral("JPEG エラー #%1").arg(code));
 }
 
 }  // namespace
+
+const std::uint8_t* BitmapJpegRow(const void* context, int y, std::uint8_t* buffer) noexcept {
+  const auto& bitmap = *static_cast<const TBitmap*>(context);
+  // 24-bit rows already are blue, green, red: the library reads them where they lie.
+  if (bitmap.PixelFormat() == TPixelFormat::pf24bit) return bitmap.ScanLine(y);
+  return ExpandRowToBgrx(bitmap, y, buffer);
+}
 
 void EncodeBitmapAsJpeg(const TBitmap& bitmap, TJpegBuffer& out) {
   if (bitmap.Empty()) return;
@@ -30,9 +30,9 @@ void EncodeBitmapAsJpeg(const TBitmap& bitmap, TJpegBuffer& out) {
   const TJpegInput input =
       bitmap.PixelFormat() == TPixelFormat::pf24bit ? TJpegInput::Bgr : TJpegInput::Bgrx;
   const int bandRows = JpegBandRows(width, height);
-  int code = 0;
   if (height <= bandRows) {
-    if (!EncodeJpegBand(width, {0, height}, 0, input, ReadBitmapRow, &bitmap, out, code)) {
+    int code = 0;
+    if (!EncodeJpegBand(width, {0, height}, 0, input, BitmapJpegRow, &bitmap, out, code)) {
       Failed(code);
     }
     return;
@@ -40,15 +40,13 @@ void EncodeBitmapAsJpeg(const TBitmap& bitmap, TJpegBuffer& out) {
   const std::vector<TBand> bands = SplitRows(height, bandRows);
   const int interval = JpegRestartInterval(width, bandRows);
   std::vector<TJpegBuffer> parts(bands.size());
-  std::vector<int> codes(bands.size(), 0);
-  std::vector<char> done(bands.size(), 0);
+  // A band that fails throws on its own thread; Run throws that here once every band is done.
   CaptureWorkers().Run(static_cast<int>(bands.size()), [&](int i) {
-    done[i] = EncodeJpegBand(width, bands[i], interval, input, ReadBitmapRow, &bitmap, parts[i],
-                             codes[i]);
+    int code = 0;
+    if (!EncodeJpegBand(width, bands[i], interval, input, BitmapJpegRow, &bitmap, parts[i], code)) {
+      Failed(code);
+    }
   });
-  for (std::size_t i = 0; i < bands.size(); ++i) {
-    if (!done[i]) Failed(codes[i]);
-  }
   JoinJpegBands(parts, height, out);
 }
 

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <cstdint>
+
 namespace temirio {
 
 class TBitmap;
@@ -11,6 +13,11 @@ struct TJpegBuffer;
 // components whatever its depth) into `out`. An image without pixels encodes to nothing. Throws
 // "JPEG エラー #%d" with libjpeg's message code. The bitmap itself is not changed.
 void EncodeBitmapAsJpeg(const TBitmap& bitmap, TJpegBuffer& out);
+
+// The encoder's row source (TJpegRowSource) over the TBitmap that `context` points to: row y as
+// the image holds it at 24 bits (for TJpegInput::Bgr) and 32 bits (TJpegInput::Bgrx), a row of
+// any other depth expanded to blue, green, red and 0 in `buffer` (TJpegInput::Bgrx).
+const std::uint8_t* BitmapJpegRow(const void* context, int y, std::uint8_t* buffer) noexcept;
 
 // Creates the file, encodes the bitmap in memory and writes it in one go. An image without
 // pixels gives an empty file; an encoding error leaves none. Throws TImageFile's errors or the

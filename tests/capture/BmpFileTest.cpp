@@ -5,7 +5,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -185,8 +184,8 @@ TEST_F(BmpFileTest, FullDiskIsAWriteErrorAndLeavesNoFile) {
 
 // ImageMagick, an independent decoder, reads back the pixels we meant at several depths.
 TEST_F(BmpFileTest, ImageMagickReadsThePixelsBack) {
-  const QString convert = QStandardPaths::findExecutable(QStringLiteral("convert"));
-  ASSERT_FALSE(convert.isEmpty()) << "ImageMagick's convert is needed";
+  ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("convert")).isEmpty())
+      << "ImageMagick's convert is needed";
 
   // Colours that every depth from 4 bits up keeps exactly, in a 3 x 2 image.
   const std::vector<std::array<std::uint8_t, 3>> rgb{{255, 0, 0}, {0, 255, 0},   {0, 0, 255},
@@ -205,15 +204,10 @@ TEST_F(BmpFileTest, ImageMagickReadsThePixelsBack) {
     const QString name = Path(QStringLiteral("im%1.bmp").arg(bitmap.BitCount()));
     SaveBitmapToFile(bitmap, name);
 
-    QProcess process;
-    process.start(convert, {name, QStringLiteral("-alpha"), QStringLiteral("off"),
-                            QStringLiteral("-depth"), QStringLiteral("8"), QStringLiteral("rgb:-")});
-    ASSERT_TRUE(process.waitForFinished(30000));
-    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-    const QByteArray pixels = process.readAllStandardOutput();
     Bytes expected;
     for (const auto& p : rgb) expected.insert(expected.end(), p.begin(), p.end());
-    EXPECT_EQ(Bytes(pixels.begin(), pixels.end()), expected) << "bits " << bitmap.BitCount();
+    const QStringList noAlpha{QStringLiteral("-alpha"), QStringLiteral("off")};
+    EXPECT_EQ(DecodeWithImageMagick(name, noAlpha), expected) << "bits " << bitmap.BitCount();
   }
 }
 

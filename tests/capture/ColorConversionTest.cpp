@@ -195,17 +195,28 @@ std::uint32_t StoredPixel(const TBitmap& bitmap, int x, int y) {
   }
 }
 
-// A grab is converted in its own buffer, row after row; every pixel of a larger image with an
-// awkward width must come out as it does alone, and the padding must be cleared.
+// Every depth an image is converted to.
+constexpr TPixelFormat kTargetFormats[] = {TPixelFormat::pf1bit,  TPixelFormat::pf4bit,
+                                           TPixelFormat::pf8bit,  TPixelFormat::pf16bit,
+                                           TPixelFormat::pf24bit, TPixelFormat::pf32bit};
+
+// A grab of random colours, a quarter of its pixels pure white (the one colour 1 bit keeps).
+TBitmap RandomGrab(int width, int height, unsigned seed) {
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<int> channel(0, 255);
+  TBitmap source(width, height, TPixelFormat::pfDevice);
+  for (auto& byte : source.Bits()) byte = static_cast<std::uint8_t>(channel(random) < 64 ? 255 : channel(random));
+  return source;
+}
+
+// Each pixel is mapped on its own, through the source row expanded to BGRX, into a new image:
+// every pixel of a larger image with an awkward width must come out as it does alone, and the
+// padding must be cleared.
 TEST(ColorConversion, ConvertsEveryPixelOfALargerImageAsItConvertsAlone) {
   constexpr int kWidth = 37, kHeight = 23;
-  std::mt19937 random(99);
-  std::uniform_int_distribution<int> channel(0, 255);
-  TBitmap source(kWidth, kHeight, TPixelFormat::pfDevice);
-  for (auto& byte : source.Bits()) byte = static_cast<std::uint8_t>(channel(random) < 64 ? 255 : channel(random));
+  const TBitmap source = RandomGrab(kWidth, kHeight, 99);
 
-  for (const TPixelFormat format : {TPixelFormat::pf1bit, TPixelFormat::pf4bit, TPixelFormat::pf8bit,
-                                    TPixelFormat::pf16bit, TPixelFormat::pf24bit, TPixelFormat::pf32bit}) {
+  for (const TPixelFormat format : kTargetFormats) {
     TBitmap image = source;
     image.SetPixelFormat(format);
     ASSERT_EQ(image.Stride(), RowStride(kWidth, image.BitCount()));
@@ -222,6 +233,26 @@ TEST(ColorConversion, ConvertsEveryPixelOfALargerImageAsItConvertsAlone) {
       const std::uint8_t* row = image.ScanLine(y);
       EXPECT_TRUE(std::all_of(row + used, row + image.Stride(), [](std::uint8_t b) { return b == 0; }))
           << "bits " << image.BitCount() << " row " << y;
+    }
+  }
+}
+
+// An image of this size is converted in bands of rows on the capture workers (a band takes about
+// 64K pixels, so there are at least two): every row, whichever band it fell in, comes out byte
+// for byte as it does when converted alone as a one-row image, padding included.
+TEST(ColorConversion, ConvertsEveryRowOfABandedImageAsItConvertsAlone) {
+  // An odd width, so that rows at 1 and 4 bits end inside a byte and every depth but 32 is padded.
+  constexpr int kWidth = 401, kHeight = 400;
+  const TBitmap source = RandomGrab(kWidth, kHeight, 7);
+
+  for (const TPixelFormat format : kTargetFormats) {
+    TBitmap image = source;
+    image.SetPixelFormat(format);
+    for (int y = 0; y < kHeight; ++y) {
+      TBitmap alone(kWidth, 1, TPixelFormat::pfDevice);
+      std::copy_n(source.ScanLine(y), 4 * kWidth, alone.ScanLine(0));
+      alone.SetPixelFormat(format);
+      ASSERT_TRUE(Row(image, y) == Row(alone)) << "bits " << image.BitCount() << " row " << y;
     }
   }
 }

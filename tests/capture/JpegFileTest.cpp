@@ -335,15 +335,25 @@ TEST_F(JpegFileTest, ImageWithoutPixelsGivesEmptyFile) {
 
 // The empty file that the error would leave is removed: it would pass for a capture.
 TEST_F(JpegFileTest, LibraryErrorGivesItsCodeAndLeavesNoFile) {
-  // Wider than the library's largest dimension, so it refuses to start.
-  const QString name = Path("wide.jpg");
-  try {
-    SaveJpegToFile(TBitmap(65501, 1), name);
-    FAIL() << "no error";
-  } catch (const Exception& error) {
-    EXPECT_EQ(error.Message(), QStringLiteral("JPEG エラー #%1").arg(int{JERR_IMAGE_TOO_BIG}));
+  // Wider than the library's largest dimension, so it refuses to start: on one compressor, and
+  // on each band of an image of three bands (at 1 bit, to keep it small).
+  struct {
+    int height;
+    TPixelFormat format;
+    std::size_t bands;
+  } const cases[] = {{1, TPixelFormat::pfDevice, 1}, {300, TPixelFormat::pf1bit, 3}};
+  for (const auto& [height, format, bands] : cases) {
+    SCOPED_TRACE(testing::Message() << "height " << height);
+    ASSERT_EQ(SplitRows(height, JpegBandRows(65501, height)).size(), bands);
+    const QString name = Path("wide.jpg");
+    try {
+      SaveJpegToFile(TBitmap(65501, height, format), name);
+      ADD_FAILURE() << "no error";
+    } catch (const Exception& error) {
+      EXPECT_EQ(error.Message(), QStringLiteral("JPEG エラー #%1").arg(int{JERR_IMAGE_TOO_BIG}));
+    }
+    EXPECT_FALSE(QFile::exists(name));
   }
-  EXPECT_FALSE(QFile::exists(name));
 }
 
 TEST_F(JpegFileTest, FileThatCannotBeCreatedIsNamedInTheError) {
@@ -379,30 +389,15 @@ TEST_F(JpegFileTest, WriteCutShortIsReportedAndLeavesNoFile) {
   EXPECT_FALSE(QFile::exists(name));
 }
 
-// The rows of a pfDevice or pf24bit scene, as the encoder reads them.
-const std::uint8_t* SceneRow(const void* context, int y, std::uint8_t*) noexcept {
-  return static_cast<const TBitmap*>(context)->ScanLine(y);
-}
-
 // What one compressor writes for the whole image with a restart interval of one band.
 Bytes SingleCompressorFile(const TBitmap& scene, TJpegInput input) {
   const int bandRows = JpegBandRows(scene.Width(), scene.Height());
   TJpegBuffer buffer;
   int code = 0;
   EXPECT_TRUE(EncodeJpegBand(scene.Width(), {0, scene.Height()},
-                             JpegRestartInterval(scene.Width(), bandRows), input, SceneRow, &scene,
-                             buffer, code));
+                             JpegRestartInterval(scene.Width(), bandRows), input, BitmapJpegRow,
+                             &scene, buffer, code));
   return Bytes(buffer.data, buffer.data + buffer.size);
-}
-
-// Decodes with ImageMagick into red, green, blue pixels.
-Bytes DecodeWithImageMagick(const QString& fileName) {
-  QProcess convert;
-  convert.start(QStringLiteral("convert"), {fileName, QStringLiteral("-depth"), QStringLiteral("8"),
-                                            QStringLiteral("rgb:-")});
-  if (!convert.waitForFinished(30000) || convert.exitCode() != 0) return {};
-  const QByteArray out = convert.readAllStandardOutput();
-  return Bytes(out.begin(), out.end());
 }
 
 struct BandedCase {

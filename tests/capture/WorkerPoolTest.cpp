@@ -33,13 +33,8 @@ TEST(WorkerPoolTest, FinishesABatchWhileTheWorkersAreBusy) {
   TWorkerPool pool(2);
   std::promise<void> release;
   std::shared_future<void> released = release.get_future().share();
-  std::atomic<int> blocked{0};
-  for (int i = 0; i < 2; ++i) {
-    pool.Post([&, released] {
-      ++blocked;
-      released.wait();
-    });
-  }
+  // Jobs are taken in turn, so both workers take these before any share of the batch.
+  for (int i = 0; i < 2; ++i) pool.Post([released] { released.wait(); });
   std::atomic<int> done{0};
   pool.Run(10, [&](int) { ++done; });
   EXPECT_EQ(done, 10);
