@@ -273,8 +273,10 @@ TEST(ProgramHotKeyTest, TheStoredHotKeyCaptures) {
   QProcess temirio;
   temirio.start(program, {});
   ASSERT_TRUE(temirio.waitForStarted());
-  // Registered once another client can no longer grab the combination.
-  EXPECT_TRUE(WaitFor([] { return !OtherClient().Grab(kCtrlAlt); }));
+  // Registered once another client can no longer grab the combination. A sanitizer build on a
+  // busy machine takes its time to start.
+  EXPECT_TRUE(WaitFor([] { return !OtherClient().Grab(kCtrlAlt); }, 30000))
+      << temirio.readAllStandardError().toStdString();
   Xdotool({"key", "ctrl+alt+a"});
   EXPECT_TRUE(WaitFor([&] { return QFile::exists(dir.filePath(QStringLiteral("shot1.bmp"))); }));
   temirio.kill();
