@@ -14,7 +14,7 @@
 #include "LinuxProcessMemory.h"
 #include "main.h"
 #include "PixelFormats.h"
-#include "WorkerPool.h"
+#include "ProgramWorkers.h"
 #include "XcbConnection.h"
 #include "XcbScreenGrabber.h"
 
@@ -119,13 +119,14 @@ void WriteNewFile(const QString& name, const void* data, std::size_t size) {
   ::close(fd);
 }
 
-// One capture as the handler takes it.
-void Capture(XcbScreenGrabber& grabber, TPixelFormat format, bool jpeg, const QString& name) {
+// One capture as the handler takes it, its bands run through `run`.
+void Capture(XcbScreenGrabber& grabber, TPixelFormat format, bool jpeg, const QString& name,
+             const TTaskRunner& run = ProgramRunner()) {
   std::unique_ptr<TBitmap> image = GrabImage(grabber, 1, /*shared=*/true);
-  image->SetPixelFormat(format);
+  SetPixelFormat(*image, format, run);
   image->OwnPixels();
   if (jpeg) {
-    SaveJpegToFile(*image, name);
+    SaveJpegToFile(*image, name, run);
   } else {
     SaveBitmapToFile(*image, name);
   }
@@ -183,7 +184,7 @@ BENCHMARK(BM_FloorJpeg)->Unit(benchmark::kMillisecond);
 void BM_CaptureBmp(benchmark::State& state) {
   if (!NeedScreen(state)) return;
   const TPixelFormat format = FormatOf(state.range(0));
-  PrepareColorMatching(format);
+  PrepareColorMatching(format, ProgramRunner());
   XcbScreenGrabber grabber;
   TFreshNames names("bmp");
   for (auto _ : state) {
@@ -206,12 +207,12 @@ void BM_CaptureJpeg(benchmark::State& state) {
 BENCHMARK(BM_CaptureJpeg)->Unit(benchmark::kMillisecond);
 
 // The first capture after a minute without one, when the program has let go of the grabber's
-// segment and of its clean code pages: they come back from the page cache during the capture.
+// segment and trimmed its heap: the segment is made again during the capture.
 void BM_CaptureAfterIdle(benchmark::State& state) {
   if (!NeedScreen(state)) return;
   const bool jpeg = state.range(0) == 1;
   const TPixelFormat format = FormatOf(state.range(1));
-  PrepareColorMatching(format);
+  PrepareColorMatching(format, ProgramRunner());
   XcbScreenGrabber grabber;
   TLinuxProcessMemory memory;
   TFreshNames names(jpeg ? "jpg" : "bmp");
@@ -231,15 +232,14 @@ BENCHMARK(BM_CaptureAfterIdle)->ArgNames({"jpeg", "bits"})->Args({0, 24})->Args(
 void BM_CaptureThreads(benchmark::State& state) {
   if (!NeedScreen(state)) return;
   const bool jpeg = state.range(0) == 1;
-  const int workers = CaptureWorkers().Threads();
-  CaptureWorkers().Restart(int(state.range(1)) - 1);
+  TWorkerPool workers(int(state.range(1)) - 1);
+  const TTaskRunner run = workers.Runner();
   XcbScreenGrabber grabber;
   TFreshNames names(jpeg ? "jpg" : "bmp");
   for (auto _ : state) {
     const QString name = names.NextUntimed(state);
-    Capture(grabber, TPixelFormat::pf24bit, jpeg, name);
+    Capture(grabber, TPixelFormat::pf24bit, jpeg, name, run);
   }
-  CaptureWorkers().Restart(workers);
 }
 BENCHMARK(BM_CaptureThreads)
     ->ArgNames({"jpeg", "threads"})
@@ -255,7 +255,7 @@ int RunColdCapture(const std::string& mode) {
   XcbScreenGrabber grabber;
   const TPixelFormat format = mode == "24" ? TPixelFormat::pf24bit : TPixelFormat::pf8bit;
   if (mode == "8, start-up") {
-    PrepareColorMatchingInBackground(TPixelFormat::pf8bit);
+    PrepareColorMatchingInBackground(TPixelFormat::pf8bit, ProgramWorkers());
     std::this_thread::sleep_for(std::chrono::seconds(1));
   }
   QTemporaryDir dir;

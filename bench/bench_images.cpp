@@ -4,15 +4,17 @@
 
 #include "Bitmap.h"
 #include "BmpFile.h"
+#include "ColorConversion.h"
 #include "FreshNames.h"
 #include "NearestColor.h"
 #include "Palettes.h"
 #include "PixelFormats.h"
-#include "WorkerPool.h"
+#include "ProgramWorkers.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <malloc.h>
 #include <random>
 
 namespace temirio {
@@ -86,7 +88,7 @@ void BM_Convert(benchmark::State& state) {
     state.PauseTiming();
     TBitmap image = source;
     state.ResumeTiming();
-    image.SetPixelFormat(format);
+    SetPixelFormat(image, format, ProgramRunner());
     benchmark::DoNotOptimize(image.Bits().data());
   }
 }
@@ -98,14 +100,14 @@ void BM_NearestColorIndex(benchmark::State& state) {
   const std::vector<TRGBQuad>& palette = state.range(0) == 8 ? HalftonePalette256() : StandardPalette16();
   for (auto _ : state) {
     if (parallel) {
-      TNearestColor matcher(palette, [](int count, const std::function<void(int)>& task) {
-        CaptureWorkers().Run(count, task);
-      });
+      TNearestColor matcher(palette, ProgramRunner());
       benchmark::DoNotOptimize(&matcher);
     } else {
+      // The index's memory is what the heap holds more while it lives.
+      const std::size_t before = ::mallinfo2().uordblks;
       TNearestColor matcher(palette);
       benchmark::DoNotOptimize(&matcher);
-      state.counters["index_bytes"] = static_cast<double>(matcher.IndexBytes());
+      state.counters["index_bytes"] = static_cast<double>(::mallinfo2().uordblks - before);
     }
   }
 }
@@ -114,7 +116,7 @@ BENCHMARK(BM_NearestColorIndex)->ArgNames({"bits", "workers"})->ArgsProduct({{4,
 
 void BM_SaveBmp(benchmark::State& state) {
   TBitmap image = Source(static_cast<int>(state.range(1)), static_cast<int>(state.range(2)));
-  image.SetPixelFormat(FormatOf(state.range(0)));
+  SetPixelFormat(image, FormatOf(state.range(0)), ProgramRunner());
   TFreshNames names("bmp");
   for (auto _ : state) {
     const QString name = names.NextUntimed(state);
@@ -130,7 +132,7 @@ void BM_CaptureToBmp24(benchmark::State& state) {
   for (auto _ : state) {
     const QString name = names.NextUntimed(state);
     TBitmap image = source;
-    image.SetPixelFormat(TPixelFormat::pf24bit);
+    SetPixelFormat(image, TPixelFormat::pf24bit, ProgramRunner());
     SaveBitmapToFile(image, name);
   }
 }

@@ -38,17 +38,16 @@ BENCHMARK(BM_EncodeJpegOneCompressor)->Args({1920, 1080})->Args({3840, 2160})
 // asking one included.
 void BM_EncodeJpegBanded(benchmark::State& state) {
   const TBitmap& image = Picture(state.range(0), state.range(1));
-  const int workers = CaptureWorkers().Threads();
-  CaptureWorkers().Restart(int(state.range(2)) - 1);
+  TWorkerPool workers(int(state.range(2)) - 1);
+  const TTaskRunner run = workers.Runner();
   std::size_t size = 0;
   for (auto _ : state) {
     TJpegBuffer buffer;
-    EncodeBitmapAsJpeg(image, buffer);
+    EncodeBitmapAsJpeg(image, buffer, run);
     size = buffer.size;
     benchmark::DoNotOptimize(buffer.data);
   }
   state.counters["bytes"] = double(size);
-  CaptureWorkers().Restart(workers);
 }
 BENCHMARK(BM_EncodeJpegBanded)
     ->ArgNames({"w", "h", "threads"})

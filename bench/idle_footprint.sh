@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # What the resident program costs while nobody uses it: the wake-ups of all its threads (context
-# switches) and its proportional set size (PSS), in the minute after the start and in the minute
-# after a few 8-bit captures (the depth that keeps the nearest-colour index). Run it on a virtual
-# desktop with TEMIRIO_BINARY set; tools/bench does. Takes about two and a half minutes.
+# switches) and its own memory, in the minute after the start and in the minute after a few 8-bit
+# captures (the depth that keeps the nearest-colour index). Its own memory is what no other
+# process shares and only it can give back: its anonymous pages (Pss_Anon) and the pages it has
+# written (Private_Dirty). The proportional set size (PSS), which also counts its share of the
+# libraries' file pages, is given beside them for the record. Run it on a virtual desktop with
+# TEMIRIO_BINARY set; tools/bench does. Takes about two and a half minutes.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../tests/support/desktop.sh"
@@ -28,7 +31,8 @@ wait_for 15 icon_embedded || fail "no icon in the tray"
 switches() {
   cat /proc/$program/task/*/status | awk '/ctxt_switches/ { sum += $2 } END { print sum }'
 }
-pss_mb() { awk '/^Pss:/ { printf "%.1f", $2 / 1024 }' /proc/$program/smaps_rollup; }
+# The figure of one field of the program's smaps_rollup, in MB.
+rollup_mb() { awk -v field="$1:" '$1 == field { printf "%.1f", $2 / 1024 }' /proc/$program/smaps_rollup; }
 # Counts the wake-ups over 50 s, then waits until a minute and 5 s have passed since the start of
 # the quiet time, when the program has given back what it no longer needs, and reports both.
 quiet_minute() {
@@ -38,8 +42,8 @@ quiet_minute() {
   sleep 50
   after=$(switches)
   sleep 10
-  printf '%-22s wake-ups in 50 s: %3d   PSS a minute later: %6s MB\n' \
-    "$what" $((after - before)) "$(pss_mb)"
+  printf '%-18s wake-ups in 50 s: %3d   a minute later: Pss_Anon %5s MB  Private_Dirty %5s MB  PSS %5s MB\n' \
+    "$what" $((after - before)) "$(rollup_mb Pss_Anon)" "$(rollup_mb Private_Dirty)" "$(rollup_mb Pss)"
 }
 
 quiet_minute "after the start"

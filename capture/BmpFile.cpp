@@ -61,7 +61,7 @@ class TRowLayout {
 
 void SaveBitmapToFile(const TBitmap& bitmap, const QString& fileName) {
   TImageFile file(fileName);
-  if (bitmap.Empty()) return;
+  if (bitmap.Empty()) return file.Commit();
 
   const int bits = bitmap.BitCount();
   const bool masks = bitmap.PixelFormat() == TPixelFormat::pf16bit;
@@ -119,7 +119,7 @@ void SaveBitmapToFile(const TBitmap& bitmap, const QString& fileName) {
   if (bitmap.BottomUp() && dirtyRows == 0) {
     pieces = {header, bitmap.Bits()};
     file.Write(pieces);
-    return;
+    return file.Commit();
   }
   std::vector<std::uint8_t> cleaned;
   cleaned.reserve(dirtyRows * static_cast<std::size_t>(stride));  // never moves once filled
@@ -135,6 +135,7 @@ void SaveBitmapToFile(const TBitmap& bitmap, const QString& fileName) {
     pieces.emplace_back(row, static_cast<std::size_t>(stride));
   }
   file.Write(pieces);
+  file.Commit();
 }
 
 }  // namespace temirio

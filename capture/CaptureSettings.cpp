@@ -64,6 +64,9 @@ template <class... Handlers>
 struct Overloaded : Handlers... {
   using Handlers::operator()...;
 };
+// C++20 deduces an aggregate's arguments itself, but clang before 17 does not.
+template <class... Handlers>
+Overloaded(Handlers...) -> Overloaded<Handlers...>;
 
 void ReadKey(const TIniFile& file, TCaptureSettings& settings, const Key& key) {
   const std::optional<QString> value =
@@ -108,6 +111,18 @@ QString WrittenValue(const TCaptureSettings& settings, const Key& key) {
 
 QString& HotKeyText(TCaptureSettings& settings, int index) {
   return settings.*std::get<Text>(kKeys.at(static_cast<std::size_t>(index - 1)).rule).field;
+}
+
+const QString& HotKeyText(const TCaptureSettings& settings, int index) {
+  return settings.*std::get<Text>(kKeys.at(static_cast<std::size_t>(index - 1)).rule).field;
+}
+
+QString HotKeyTitle(int index) {
+  static const std::array<QString, kHotKeyCount> titles{
+      QStringLiteral("デスクトップ"), QStringLiteral("アクティブウィンドウ"),
+      QStringLiteral("アクティブウィンドウのクライアント領域"), QStringLiteral("遅延キャプチャ"),
+      QStringLiteral("連続キャプチャ")};
+  return titles.at(static_cast<std::size_t>(index - 1));
 }
 
 const char* HotKeyName(int index) { return kKeys.at(static_cast<std::size_t>(index - 1)).name; }

@@ -35,7 +35,10 @@ struct TCaptureSettings {
 // Sequence, with their keys of section "HotKey".
 inline constexpr int kHotKeyCount = 5;
 QString& HotKeyText(TCaptureSettings& settings, int index);
+const QString& HotKeyText(const TCaptureSettings& settings, int index);
 const char* HotKeyName(int index);
+// The hotkey as the settings dialog titles it: "デスクトップ" and so on.
+QString HotKeyTitle(int index);
 
 // Reads the hotkey text of `index` (1 to 5) into its field.
 void ReadHotKeyText(const TIniFile& file, TCaptureSettings& settings, int index);

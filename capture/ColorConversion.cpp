@@ -23,27 +23,29 @@ namespace {
 // Pixels are read and written as little-endian words (BGRX is 0xXXRRGGBB).
 static_assert(std::endian::native == std::endian::little);
 
-const TNearestColor* MakeMatcher(const std::vector<TRGBQuad>& palette) {
-  return new TNearestColor(palette, [](int count, const std::function<void(int)>& task) {
-    CaptureWorkers().Run(count, task);
-  });
-}
-
-// Built on first use, by whichever thread comes first; the others wait for it. Read-only from
-// then on, so the bands of a conversion share them. Never destroyed, like the palettes: a build
-// on a worker may still be running when the program ends.
-const TNearestColor& StandardMatcher() {
-  static const TNearestColor* matcher = MakeMatcher(StandardPalette16());
+// Built on first use, by whichever thread comes first and through its runner; the others wait
+// for it. A build that throws leaves none, and the next use builds again. Read-only from then
+// on, so the bands of a conversion share them. Never destroyed, like the palettes: a build on a
+// worker may still be running when the program ends.
+const TNearestColor& StandardMatcher(const TTaskRunner& run) {
+  static const TNearestColor* matcher = new TNearestColor(StandardPalette16(), run);
   return *matcher;
 }
 
-const TNearestColor& HalftoneMatcher() {
-  static const TNearestColor* matcher = MakeMatcher(HalftonePalette256());
+const TNearestColor& HalftoneMatcher(const TTaskRunner& run) {
+  static const TNearestColor* matcher = new TNearestColor(HalftonePalette256(), run);
   return *matcher;
+}
+
+// The index that conversions to the format search; none for formats without a colour search.
+const TNearestColor* MatcherOf(TPixelFormat format, const TTaskRunner& run) {
+  if (format == TPixelFormat::pf4bit) return &StandardMatcher(run);
+  if (format == TPixelFormat::pf8bit) return &HalftoneMatcher(run);
+  return nullptr;
 }
 
 // Only pure white becomes white (index 1); every other colour becomes black.
-void PackMonochrome(const std::uint8_t* in, int width, std::uint8_t* out) {
+void PackMonochrome(const TNearestColor*, const std::uint8_t* in, int width, std::uint8_t* out) {
   for (int x = 0; x < width; x += 8, ++out) {
     const int count = std::min(8, width - x);
     unsigned byte = 0;
@@ -57,9 +59,10 @@ void PackMonochrome(const std::uint8_t* in, int width, std::uint8_t* out) {
 }
 
 // Two pixels make a byte, stored once both are known.
-void PackNibbles(const std::uint8_t* in, int width, std::uint8_t* out) {
+void PackNibbles(const TNearestColor* matcher, const std::uint8_t* in, int width,
+                 std::uint8_t* out) {
   unsigned high = 0;
-  StandardMatcher().MapRow(in, width, [out, &high](int x, std::uint8_t index) {
+  matcher->MapRow(in, width, [out, &high](int x, std::uint8_t index) {
     if (x & 1) {
       out[x >> 1] = static_cast<std::uint8_t>(high | index);
     } else {
@@ -69,12 +72,13 @@ void PackNibbles(const std::uint8_t* in, int width, std::uint8_t* out) {
   if (width & 1) out[width >> 1] = static_cast<std::uint8_t>(high);
 }
 
-void PackBytes(const std::uint8_t* in, int width, std::uint8_t* out) {
-  HalftoneMatcher().MapRow(in, width, [out](int x, std::uint8_t index) { out[x] = index; });
+void PackBytes(const TNearestColor* matcher, const std::uint8_t* in, int width,
+               std::uint8_t* out) {
+  matcher->MapRow(in, width, [out](int x, std::uint8_t index) { out[x] = index; });
 }
 
 // 5-6-5: each channel keeps its most significant bits.
-void PackWords(const std::uint8_t* in, int width, std::uint8_t* out) {
+void PackWords(const TNearestColor*, const std::uint8_t* in, int width, std::uint8_t* out) {
   for (int x = 0; x < width; ++x, in += 4, out += 2) {
     std::uint32_t pixel;
     std::memcpy(&pixel, in, 4);
@@ -85,7 +89,7 @@ void PackWords(const std::uint8_t* in, int width, std::uint8_t* out) {
 }
 
 // Four pixels at a time: two words of BGRX BGRX in, BGRBGRBG and RBGR out.
-void PackBgr(const std::uint8_t* in, int width, std::uint8_t* out) {
+void PackBgr(const TNearestColor*, const std::uint8_t* in, int width, std::uint8_t* out) {
   int x = 0;
   for (; x + 4 <= width; x += 4, in += 16, out += 12) {
     std::uint64_t first, second;
@@ -105,7 +109,7 @@ void PackBgr(const std::uint8_t* in, int width, std::uint8_t* out) {
 }
 
 // The fourth byte carries no colour; it is written as 0.
-void PackBgr0(const std::uint8_t* in, int width, std::uint8_t* out) {
+void PackBgr0(const TNearestColor*, const std::uint8_t* in, int width, std::uint8_t* out) {
   for (int x = 0; x < width; ++x, in += 4, out += 4) {
     std::uint32_t pixel;
     std::memcpy(&pixel, in, 4);
@@ -114,7 +118,8 @@ void PackBgr0(const std::uint8_t* in, int width, std::uint8_t* out) {
   }
 }
 
-using PackRow = void (*)(const std::uint8_t*, int, std::uint8_t*);
+// Packs a row of BGRX pixels; the indexed depths of 4 and 8 bits look up in `matcher`.
+using PackRow = void (*)(const TNearestColor* matcher, const std::uint8_t*, int, std::uint8_t*);
 
 PackRow PackerOf(TPixelFormat format) {
   switch (format) {
@@ -129,8 +134,10 @@ PackRow PackerOf(TPixelFormat format) {
   return PackBgr0;
 }
 
-// A band of at least this many pixels is worth a hand-over to another thread.
+// A band of at least this many pixels is worth a hand-over to another thread; more bands than
+// the program's largest pool has threads would only hand over more often.
 constexpr int kPixelsPerBand = 64 * 1024;
+constexpr int kMostBands = 8;
 
 // The colour table a converted image of the format carries: 2, 16 or 256 entries at 1, 4 and 8
 // bits, none otherwise.
@@ -147,8 +154,9 @@ const std::vector<TRGBQuad>& ColorTableOf(TPixelFormat format) {
 // Converts rows first to first + count - 1 of `source` into the same rows of `target`, an image
 // of the same size in the target format, padding cleared. Bands of one image may be converted at
 // the same time on different threads: each reads only the source and writes only its own rows.
-// The nearest-colour index of the target format must be ready (PrepareColorMatching).
-void ConvertRows(const TBitmap& source, TBitmap& target, int first, int count) {
+// `matcher` is the nearest-colour index of the target format, if it has one.
+void ConvertRows(const TBitmap& source, TBitmap& target, const TNearestColor* matcher, int first,
+                 int count) {
   const int width = source.Width();
   const int stride = target.Stride();
   const std::size_t used = (static_cast<std::size_t>(width) * target.BitCount() + 7) / 8;
@@ -156,37 +164,34 @@ void ConvertRows(const TBitmap& source, TBitmap& target, int first, int count) {
   std::vector<std::uint8_t> buffer(static_cast<std::size_t>(width) * 4);
   for (int y = first; y < first + count; ++y) {
     std::uint8_t* out = target.ScanLine(y);
-    pack(ExpandRowToBgrx(source, y, buffer.data()), width, out);
+    pack(matcher, ExpandRowToBgrx(source, y, buffer.data()), width, out);
     std::memset(out + used, 0, stride - used);
   }
 }
 
 }  // namespace
 
-void PrepareColorMatching(TPixelFormat format) {
-  if (format == TPixelFormat::pf4bit) StandardMatcher();
-  if (format == TPixelFormat::pf8bit) HalftoneMatcher();
+void PrepareColorMatching(TPixelFormat format, const TTaskRunner& run) { MatcherOf(format, run); }
+
+std::future<void> PrepareColorMatchingInBackground(TPixelFormat format, TWorkerPool& workers) {
+  if (format != TPixelFormat::pf4bit && format != TPixelFormat::pf8bit) return {};
+  return workers.Post([format, &workers] { PrepareColorMatching(format, workers.Runner()); });
 }
 
-void PrepareColorMatchingInBackground(TPixelFormat format) {
-  if (format != TPixelFormat::pf4bit && format != TPixelFormat::pf8bit) return;
-  CaptureWorkers().Post([format] { PrepareColorMatching(format); });
-}
-
-void TBitmap::SetPixelFormat(TPixelFormat format) {
-  if (format == format_) return;
-  TBitmap target(width_, height_, format, Uninitialized{}, TRowOrder::BottomUp);
-  target.colorTable_ = ColorTableOf(format);
+void SetPixelFormat(TBitmap& image, TPixelFormat format, const TTaskRunner& run) {
+  if (format == image.PixelFormat()) return;
+  const int width = image.Width(), height = image.Height();
+  TBitmap target(width, height, format, TBitmap::Uninitialized{}, TBitmap::TRowOrder::BottomUp);
+  target.SetColorTable(ColorTableOf(format));
   if (!target.Empty()) {
-    PrepareColorMatching(format);
-    TWorkerPool& workers = CaptureWorkers();
-    const int bandCount = std::clamp(width_ * height_ / kPixelsPerBand, 1, workers.Threads() + 1);
-    const std::vector<TBand> bands = SplitRows(height_, (height_ + bandCount - 1) / bandCount);
-    workers.Run(static_cast<int>(bands.size()), [&](int index) {
-      ConvertRows(*this, target, bands[index].first, bands[index].count);
+    const TNearestColor* matcher = MatcherOf(format, run);
+    const int bandCount = std::clamp(width * height / kPixelsPerBand, 1, kMostBands);
+    const std::vector<TBand> bands = SplitRows(height, (height + bandCount - 1) / bandCount);
+    run(static_cast<int>(bands.size()), [&](int index) {
+      ConvertRows(image, target, matcher, bands[index].first, bands[index].count);
     });
   }
-  *this = std::move(target);
+  image = std::move(target);
 }
 
 }  // namespace temirio

@@ -5,16 +5,19 @@
 
 namespace temirio {
 
-// Replaces the whole contents of a file so that a crash, a power cut or a full disk leaves
-// either the old or the new contents, never a cut-off or empty file: the bytes go to a
-// temporary file beside it ("<name>.XXXXXX.tmp"), are flushed to the disk and only then renamed
-// over the old file, whose permissions the new one keeps. Temporary files of earlier writes that
-// were killed before their rename are removed on the way.
+// Replaces the whole contents of a regular file so that a crash, a power cut or a full disk
+// leaves either the old or the new contents, never a cut-off or empty file. QSaveFile writes an
+// unnamed file beside it, flushes it to the disk and renames it over the old file, whose
+// permissions it keeps; a symbolic link stays a link and its target gets the contents (a link to
+// a file that does not exist yet makes that file).
 //
 // Where no file can be made in the folder (a read-only folder) but the file itself is writable,
-// it is rewritten in place instead (room reserved first, written, flushed to the disk).
+// it is rewritten in place instead (RewriteInPlace), which a kill at any moment also leaves
+// reading as the old or the new contents.
 //
-// Throws "%s に書き込めません" with the file's full name when the contents did not reach the file.
+// Throws NotARegularFileMessage for anything but a regular file or a missing one (a FIFO, a
+// device, a folder, a loop of links), which is left as it is, and "%s に書き込めません" with the
+// file's full name when the contents did not reach the file.
 void ReplaceFileContents(const QString& fileName, const QByteArray& contents);
 
 }  // namespace temirio

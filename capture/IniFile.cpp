@@ -2,8 +2,9 @@
 
 #include "Exception.h"
 #include "FileReplacement.h"
+#include "InPlaceRewrite.h"
+#include "RegularFile.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 namespace temirio {
@@ -45,10 +46,8 @@ bool SameName(const QString& a, const QString& b) {
 
 }  // namespace
 
-TIniFile::TIniFile(QString fileName) : fileName_(std::move(fileName)) {
-  QFile file(fileName_);
-  if (file.open(QIODevice::ReadOnly)) lines_ = TTextLines(file.readAll());
-}
+TIniFile::TIniFile(QString fileName)
+    : fileName_(std::move(fileName)), lines_(SettledContents(ReadRegularFile(fileName_))) {}
 
 std::optional<QString> TIniFile::ReadString(const QString& section, const QString& key) const {
   bool inSection = false;
@@ -68,7 +67,10 @@ std::optional<QString> TIniFile::ReadString(const QString& section, const QStrin
         value.back() == value.front()) {
       value = value.mid(1, value.size() - 2);
     }
-    return value.left(kMaxValueLength);
+    value.truncate(kMaxValueLength);
+    // No save can have written it, and no save could write it back: read as if missing.
+    if (HoldsLineBreakOrNul(value)) return std::nullopt;
+    return value;
   }
   return std::nullopt;
 }

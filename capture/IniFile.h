@@ -22,19 +22,23 @@ bool HoldsLineBreakOrNul(const QString& text);
 // A new file is UTF-8.
 class TIniFile {
  public:
-  // Reads the file; a missing file gives an empty one that Save() creates.
+  // Reads the file as a save killed at any moment leaves it (SettledContents); a missing file, or
+  // a folder, gives an empty one. Throws NotARegularFileMessage for a FIFO, a device, a socket
+  // or a loop of links, without waiting on any of them.
   explicit TIniFile(QString fileName);
 
   const QString& FileName() const { return fileName_; }
 
-  // nullopt when the section or the key is missing.
+  // nullopt when the section or the key is missing, and for a value that holds CR or NUL (a
+  // hand-made file), which WriteString would refuse and so would make every later save fail.
   std::optional<QString> ReadString(const QString& section, const QString& key) const;
   // A value is one line: one that holds CR, LF or NUL (HoldsLineBreakOrNul) would add lines of
   // its own to the file, so it is refused with an error naming the key, and nothing is written.
   void WriteString(const QString& section, const QString& key, const QString& value);
 
   // Replaces the file so that a crash or a full disk leaves either the old or the new file whole
-  // (ReplaceFileContents). Throws "%s に書き込めません" with the file's name when refused.
+  // (ReplaceFileContents). Throws "%s に書き込めません" with the file's name when refused, and
+  // NotARegularFileMessage when the name is not a regular file.
   void Save() const;
 
  private:

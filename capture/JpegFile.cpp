@@ -6,7 +6,6 @@
 #include "ImageFile.h"
 #include "JpegBands.h"
 #include "JpegEncoder.h"
-#include "WorkerPool.h"
 
 namespace temirio {
 namespace {
@@ -24,7 +23,7 @@ const std::uint8_t* BitmapJpegRow(const void* context, int y, std::uint8_t* buff
   return ExpandRowToBgrx(bitmap, y, buffer);
 }
 
-void EncodeBitmapAsJpeg(const TBitmap& bitmap, TJpegBuffer& out) {
+void EncodeBitmapAsJpeg(const TBitmap& bitmap, TJpegBuffer& out, const TTaskRunner& run) {
   if (bitmap.Empty()) return;
   const int width = bitmap.Width(), height = bitmap.Height();
   const TJpegInput input =
@@ -41,7 +40,7 @@ void EncodeBitmapAsJpeg(const TBitmap& bitmap, TJpegBuffer& out) {
   const int interval = JpegRestartInterval(width, bandRows);
   std::vector<TJpegBuffer> parts(bands.size());
   // A band that fails throws on its own thread; Run throws that here once every band is done.
-  CaptureWorkers().Run(static_cast<int>(bands.size()), [&](int i) {
+  run(static_cast<int>(bands.size()), [&](int i) {
     int code = 0;
     if (!EncodeJpegBand(width, bands[i], interval, input, BitmapJpegRow, &bitmap, parts[i], code)) {
       Failed(code);
@@ -50,11 +49,12 @@ void EncodeBitmapAsJpeg(const TBitmap& bitmap, TJpegBuffer& out) {
   JoinJpegBands(parts, height, out);
 }
 
-void SaveJpegToFile(const TBitmap& bitmap, const QString& fileName) {
+void SaveJpegToFile(const TBitmap& bitmap, const QString& fileName, const TTaskRunner& run) {
   TImageFile file(fileName);
   TJpegBuffer buffer;
-  EncodeBitmapAsJpeg(bitmap, buffer);
+  EncodeBitmapAsJpeg(bitmap, buffer, run);
   if (buffer.size > 0) file.Write(buffer.data, buffer.size);
+  file.Commit();
 }
 
 }  // namespace temirio

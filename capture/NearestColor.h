@@ -1,17 +1,13 @@
 #pragma once
 
 #include "Bitmap.h"
+#include "TaskRunner.h"
 
 #include <cstdint>
 #include <cstring>
-#include <functional>
 #include <vector>
 
 namespace temirio {
-
-// Runs task(0) to task(count - 1), in any order and on any threads, and returns when all are
-// done.
-using TTaskRunner = std::function<void(int count, const std::function<void(int)>& task)>;
 
 // Finds the palette entry nearest to a colour, exactly: the distance is the squared Euclidean
 // distance in RGB, and of equally near entries the one with the lowest index wins.
@@ -34,14 +30,9 @@ class TNearestColor {
   // At most 256 entries, at least one.
   explicit TNearestColor(std::vector<TRGBQuad> palette, const TTaskRunner& run = RunInOrder);
 
-  std::uint8_t Find(std::uint8_t red, std::uint8_t green, std::uint8_t blue) const {
-    return Lookup((std::uint32_t{red} << 16) | (green << 8u) | blue, cellEntry_.data(),
-                  records_.data());
-  }
-
   // Calls put(x, index) for each of the width BGRX pixels at bgrx (little-endian 0xXXRRGGBB
   // words). The table pointers live in registers here: the caller's byte stores could alias
-  // anything, which would make the compiler reload them for every pixel of a Find loop.
+  // anything, which would make the compiler reload them for every pixel of a lookup loop.
   template <typename Put>
   void MapRow(const std::uint8_t* bgrx, int width, Put put) const {
     const std::uint64_t* cells = cellEntry_.data();
@@ -60,17 +51,6 @@ class TNearestColor {
       }
       put(x, lastAnswer);
     }
-  }
-
-  const std::vector<TRGBQuad>& Palette() const { return palette_; }
-
-  // The memory the index holds, for the benchmarks.
-  std::size_t IndexBytes() const {
-    return cellEntry_.size() * sizeof(cellEntry_[0]) + records_.size();
-  }
-
-  static void RunInOrder(int count, const std::function<void(int)>& task) {
-    for (int i = 0; i < count; ++i) task(i);
   }
 
  private:

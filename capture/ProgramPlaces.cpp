@@ -10,19 +10,19 @@
 
 namespace temirio {
 
-TProgramPlaces ProgramPlaces(const QString& executablePath, bool executableFolderWritable,
-                             const QString& configHome, const QString& picturesFolder) {
+TProgramPlaces ProgramPlaces(const QString& executablePath, const QString& configHome,
+                             const QString& picturesFolder) {
   const QString besideExecutable = SettingsFileName(executablePath);
-  if (executableFolderWritable) {
-    return {besideExecutable, QFileInfo(executablePath).path()};
+  const QString executableFolder = QFileInfo(executablePath).path();
+  if (QFileInfo::exists(besideExecutable) || QFileInfo(executableFolder).isWritable()) {
+    return {besideExecutable, executableFolder};
   }
   return {QDir(configHome).filePath(QStringLiteral("temirio/") + QFileInfo(besideExecutable).fileName()),
           picturesFolder};
 }
 
 TProgramPlaces RunningProgramPlaces() {
-  const QString executable = QCoreApplication::applicationFilePath();
-  return ProgramPlaces(executable, QFileInfo(QFileInfo(executable).path()).isWritable(),
+  return ProgramPlaces(QCoreApplication::applicationFilePath(),
                        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation),
                        QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
 }

@@ -1,10 +1,10 @@
 #include "TextEncoding.h"
 
+#include <QScopeGuard>
 #include <QStringDecoder>
 
 #include <cerrno>
 #include <iconv.h>
-#include <memory>
 
 namespace temirio {
 namespace {
@@ -14,7 +14,7 @@ namespace {
 std::optional<QByteArray> Iconv(const QByteArray& bytes, const char* from, const char* to) {
   iconv_t handle = iconv_open(to, from);
   if (handle == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
-  const std::unique_ptr<void, int (*)(iconv_t)> owner(handle, iconv_close);
+  const auto close = qScopeGuard([handle] { iconv_close(handle); });
   QByteArray out(bytes.size() * 2 + 16, Qt::Uninitialized);
   char* in = const_cast<char*>(bytes.constData());
   std::size_t inLeft = static_cast<std::size_t>(bytes.size());

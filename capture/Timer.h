@@ -17,12 +17,15 @@ class TTimer : public QObject {
   int Interval() const { return interval_; }
   void SetInterval(int milliseconds);
 
-  // Runs at every tick; the owner guards it.
+  // Runs at every tick, from the event loop; the owner guards it. A modal loop inside it does
+  // not hold the next ticks back.
   std::function<void()> OnTimer;
 
  private:
   QTimer timer_;
   int interval_ = 0;
+  // Counts the starts and stops, so that a tick of an earlier period is known.
+  unsigned period_ = 0;
 };
 
 }  // namespace temirio

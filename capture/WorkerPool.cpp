@@ -37,29 +37,18 @@ struct TBatch {
 
 }  // namespace
 
-TWorkerPool::TWorkerPool(int threads) { Start(threads); }
-
-TWorkerPool::~TWorkerPool() { Stop(); }
-
-void TWorkerPool::Start(int threads) {
-  stopping_ = false;
+TWorkerPool::TWorkerPool(int threads) {
   for (int i = 0; i < std::max(1, threads); ++i) threads_.emplace_back([this] { Work(); });
 }
 
 // Jobs already posted still run: a posted build must not be left half done.
-void TWorkerPool::Stop() {
+TWorkerPool::~TWorkerPool() {
   {
     const std::lock_guard lock(mutex_);
     stopping_ = true;
   }
   wake_.notify_all();
   for (std::thread& thread : threads_) thread.join();
-  threads_.clear();
-}
-
-void TWorkerPool::Restart(int threads) {
-  Stop();
-  Start(threads);
 }
 
 void TWorkerPool::Work() {
@@ -76,12 +65,16 @@ void TWorkerPool::Work() {
   }
 }
 
-void TWorkerPool::Post(std::function<void()> job) {
+// The packaged task keeps what the job throws for its future; nothing leaves the worker.
+std::future<void> TWorkerPool::Post(std::function<void()> job) {
+  auto task = std::make_shared<std::packaged_task<void()>>(std::move(job));
+  std::future<void> outcome = task->get_future();
   {
     const std::lock_guard lock(mutex_);
-    jobs_.push_back(std::move(job));
+    jobs_.emplace_back([task] { (*task)(); });
   }
   wake_.notify_one();
+  return outcome;
 }
 
 void TWorkerPool::Run(int count, const std::function<void(int)>& task) {
@@ -106,10 +99,8 @@ void TWorkerPool::Run(int count, const std::function<void(int)>& task) {
 }
 
 // With the thread that asks, which does its share, one thread per core and at most 8.
-TWorkerPool& CaptureWorkers() {
-  static TWorkerPool pool(
-      static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2u, 8u)) - 1);
-  return pool;
+int CaptureWorkerThreads() {
+  return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2u, 8u)) - 1;
 }
 
 }  // namespace temirio

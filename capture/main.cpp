@@ -12,27 +12,27 @@
 #include "JpegFile.h"
 #include "MessageBoxes.h"
 #include "ProcessMemory.h"
+#include "RegularFile.h"
 #include "ScreenGrabber.h"
-#include "Unit2.h"
 #include "WavePlayer.h"
+#include "WorkerPool.h"
 
-#include <QApplication>
-#include <QCheckBox>
-#include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QLineEdit>
-#include <QRadioButton>
-#include <QSpinBox>
+#include <QScopeGuard>
 #include <QTimer>
 #include <algorithm>
 #include <climits>
+#include <cstdio>
+#include <exception>
 #include <functional>
 #include <optional>
 
 namespace temirio {
 
 TCaptMain* CaptMain = nullptr;
+ISettingsDialog* CaptProp = nullptr;
 
 namespace {
 
@@ -49,17 +49,23 @@ constexpr int kOneSecond = 1000;
 constexpr qint64 kCapturingPictureMs = 300;
 constexpr int kOneMinute = 60 * 1000;
 
-// The settings dialog marks itself with this object name while it is open.
-bool SettingsDialogOpen() {
-  for (QWidget* widget : QApplication::topLevelWidgets()) {
-    if (widget->objectName() == u"TCaptProp" && widget->isVisible()) return true;
-  }
-  return false;
-}
+bool SettingsDialogOpen() { return CaptProp != nullptr && CaptProp->Visible(); }
 
 }  // namespace
 
+TCaptureKind CaptureKindOfHotKey(int Index) {
+  switch (Index) {
+    case 2: return TCaptureKind::WindowFrame;
+    case 3: return TCaptureKind::ClientArea;
+    default: return TCaptureKind::WholeScreen;
+  }
+}
+
 std::unique_ptr<TBitmap> GrabImage(IScreenGrabber& screen, int mode, bool shared) {
+  if (mode >= 1 && mode <= 3) {
+    const QString refusal = screen.Refusal(CaptureKindOfHotKey(mode));
+    if (!refusal.isEmpty()) throw Exception(refusal);
+  }
   std::optional<TRect> area;
   switch (mode) {
     case 1: area = screen.PrimaryScreen(); break;
@@ -81,16 +87,19 @@ std::unique_ptr<TBitmap> GrabImage(IScreenGrabber& screen, int mode, bool shared
 
 TCaptMain::TCaptMain(TCaptMainServices services, QString settingsFileName, QWidget* parent)
     : QWidget(parent),
-      HookHotKey1(this, services.keys, services.messages),
+      HookHotKey1(services.keys, services.messages),
       services_(services),
       settingsFileName_(std::move(settingsFileName)) {
   setObjectName(QStringLiteral("CaptMain"));
   const auto guarded = [this](void (TCaptMain::*handler)()) {
     return [this, handler] { RunGuarded(services_.messages, [&] { (this->*handler)(); }); };
   };
-  DelayTimer.OnTimer = guarded(&TCaptMain::DelayTimerTimer);
-  SequenceTimer.OnTimer = guarded(&TCaptMain::SequenceTimerTimer);
-  IdleTimer.OnTimer = guarded(&TCaptMain::IdleTimerTimer);
+  const auto tick = [this](void (TCaptMain::*handler)()) {
+    return [this, handler] { RunTick([&] { (this->*handler)(); }); };
+  };
+  DelayTimer.OnTimer = tick(&TCaptMain::DelayTimerTimer);
+  SequenceTimer.OnTimer = tick(&TCaptMain::SequenceTimerTimer);
+  IdleTimer.OnTimer = tick(&TCaptMain::IdleTimerTimer);
   connect(PopupMenu1.addAction(QStringLiteral("設定")), &QAction::triggered, this,
           guarded(&TCaptMain::N1Click));
   connect(PopupMenu1.addAction(QStringLiteral("終了")), &QAction::triggered, this,
@@ -105,7 +114,9 @@ TCaptMain::TCaptMain(TCaptMainServices services, QString settingsFileName, QWidg
   runningPictureTimer_.setSingleShot(true);
   connect(&runningPictureTimer_, &QTimer::timeout, this,
           [this] { RunGuarded(services_.messages, [this] { HideCapturingIcon(); }); });
-  HookHotKey1.Activate = false;
+  for (int index = 1; index <= kHotKeyCount; ++index) {
+    HookHotKey1.SetNotPossible(index, services_.screen.Refusal(CaptureKindOfHotKey(index)));
+  }
   HookHotKey1.OnHotKey = [this](QObject* Sender, int Index) { HookHotKey1HotKey(Sender, Index); };
 }
 
@@ -120,7 +131,8 @@ void TCaptMain::FormCreate() {
   if (closed_) return;
   // The colour search of an indexed depth is made now, while nothing waits for it.
   if (const auto format = ChosenPixelFormat(CaptureSettings.Color)) {
-    PrepareColorMatchingInBackground(*format);
+    colorMatchingBuild_ = PrepareColorMatchingInBackground(*format, services_.workers);
+    colorMatchingFormat_ = *format;
   }
   CaptureCount = 0;
   Paused = false;
@@ -140,27 +152,62 @@ void TCaptMain::FormCloseQuery() {
   SaveSettings();
 }
 
-void TCaptMain::CloseProgram() {
-  if (closed_) return;
+void TCaptMain::CloseProgram(TEndRequest request) {
+  if (closed_) {
+    // Told again from outside while the box of the failed save waits: the end comes now.
+    if (request == TEndRequest::Outside && closingBoxOpen_) services_.messages.CloseAll();
+    return;
+  }
   closed_ = true;
   DelayTimer.SetInterval(0);
   SequenceTimer.SetInterval(0);
   IdleTimer.SetInterval(0);
-  RunGuarded(services_.messages, [this] { FormCloseQuery(); });
+  if (const std::optional<QString> error = CaughtError([this] { FormCloseQuery(); })) {
+    exitStatus_ = 1;
+    ShowClosingError(*error, request);
+  }
   // exit() rather than quit(), which does nothing before the main loop runs: it also ends any
   // modal loop that is running, the first start's welcome box included.
-  QCoreApplication::exit(0);
+  QCoreApplication::exit(exitStatus_);
+}
+
+// A program told to end by a signal or by the session may have nobody at the screen, and whoever
+// told it waits for it to end: the error goes where such a caller looks, and the box does not
+// hold the end up for long.
+void TCaptMain::ShowClosingError(const QString& error, TEndRequest request) {
+  QTimer limit;
+  if (request == TEndRequest::Outside) {
+    std::fprintf(stderr, "temirio: %s\n", ErrorBoxText(error).toLocal8Bit().constData());
+    std::fflush(stderr);
+    limit.setSingleShot(true);
+    connect(&limit, &QTimer::timeout, this, [this] { services_.messages.CloseAll(); });
+    limit.start(OutsideEndBoxMs);
+  }
+  closingBoxOpen_ = true;
+  const auto closed = qScopeGuard([this] { closingBoxOpen_ = false; });
+  ShowError(services_.messages, error);
 }
 
 void TCaptMain::LoadSettings() {
-  if (!NamesExistingFile(settingsFileName_)) {
+  const TPathKind kind = PathKind(settingsFileName_);
+  notRegularFileReported_ = false;
+  if (kind == TPathKind::Missing || kind == TPathKind::Folder) {
     services_.messages.Show(nullptr,
                             QStringLiteral("ご利用有り難うございます。\r\n添付のテキスト類はお読み下さい。"),
                             QString::fromLatin1(kApplicationTitle), MessageButtons::Ok,
                             MessageIcon::None);
     return;
   }
-  const TIniFile file(settingsFileName_);
+  // Anything but a regular file is left alone and said so; the settings keep their values.
+  std::optional<TIniFile> read;
+  try {
+    read.emplace(settingsFileName_);
+  } catch (const Exception& error) {
+    notRegularFileReported_ = true;
+    ShowError(services_.messages, error.Message());
+    return;
+  }
+  const TIniFile& file = *read;
   for (int index = 1; index <= kHotKeyCount; ++index) {
     ReadHotKeyText(file, CaptureSettings, index);
     const QString& text = HotKeyText(CaptureSettings, index);
@@ -169,7 +216,34 @@ void TCaptMain::LoadSettings() {
   ReadOptions(file, CaptureSettings);
 }
 
+QStringList TCaptMain::NotPossibleHotKeyLines() const {
+  std::vector<std::pair<QString, QString>> namesByReason;
+  for (int index = 1; index <= kHotKeyCount; ++index) {
+    if (HotKeyText(CaptureSettings, index).isEmpty()) continue;
+    if (HookHotKey1.RegisterResult(index) != TGrabResult::NotPossibleHere) continue;
+    const QString reason = HookHotKey1.NotPossibleReason(index);
+    const QString name = QStringLiteral("「%1」").arg(HotKeyTitle(index));
+    const auto same = std::find_if(namesByReason.begin(), namesByReason.end(),
+                                   [&](const auto& entry) { return entry.first == reason; });
+    if (same == namesByReason.end()) {
+      namesByReason.emplace_back(reason, name);
+    } else {
+      same->second += name;
+    }
+  }
+  QStringList lines;
+  for (const auto& [reason, names] : namesByReason) {
+    lines << QStringLiteral("ホットキー%1を登録できません: %2").arg(names, reason);
+  }
+  return lines;
+}
+
 void TCaptMain::SaveSettings() {
+  if (PathKind(settingsFileName_) == TPathKind::Other) {
+    if (notRegularFileReported_) return;
+    notRegularFileReported_ = true;
+    throw Exception(NotARegularFileMessage(settingsFileName_));
+  }
   // An installed program's settings folder appears with its first settings file; a folder that
   // cannot be made shows as the write's own error.
   QDir().mkpath(QFileInfo(settingsFileName_).path());
@@ -184,7 +258,7 @@ void TCaptMain::HookHotKey1HotKey(QObject* /*Sender*/, int Index) {
   captureBegun_.start();
   runningPictureTimer_.stop();
   // The running picture comes back also when a step fails, so the icon never stays "capturing".
-  const std::unique_ptr<void, std::function<void(void*)>> restoreIcon(this, [this](void*) {
+  const auto restoreIcon = qScopeGuard([this] {
     --capturesRunning_;
     ScheduleRunningIcon();
   });
@@ -207,7 +281,10 @@ void TCaptMain::HookHotKey1HotKey(QObject* /*Sender*/, int Index) {
     SoundCapture();
     const QString base = CaptureFileBase(settings.SavePath, settings.SaveFileName);
     CaptureCount = Numbering.Next(CaptureCount, base);
-    if (const auto format = ChosenPixelFormat(settings.Color)) image->SetPixelFormat(*format);
+    if (const auto format = ChosenPixelFormat(settings.Color)) {
+      TakeColorMatchingBuild(*format);
+      SetPixelFormat(*image, *format, services_.workers.Runner());
+    }
     // A printout can run a nested capture, which grabs again: from here on the image keeps
     // pixels of its own.
     image->OwnPixels();
@@ -231,11 +308,26 @@ void TCaptMain::SoundCapture() {
     SoundPlayer->PlayWave();
     shownSoundError_ = {};
   } catch (const Exception& error) {
-    const QString text = QStringLiteral("サウンドを再生できません: ") + error.Message();
+    // The player's text, as the dialog's preview shows it, says what failed.
+    const QString text = error.Message();
     const TShownSoundError shown{waveFile, text};
     if (shown == shownSoundError_) return;
     shownSoundError_ = shown;
     QTimer::singleShot(0, this, [this, text] { ShowError(services_.messages, text); });
+  }
+}
+
+// The first capture that needs the colour index built at start-up takes the build's outcome. A
+// build that failed (out of memory) is shown once the capture is done; the conversion builds the
+// index itself meanwhile.
+void TCaptMain::TakeColorMatchingBuild(TPixelFormat format) {
+  if (!colorMatchingBuild_.valid() || format != colorMatchingFormat_) return;
+  try {
+    colorMatchingBuild_.get();
+  } catch (...) {
+    QTimer::singleShot(0, this, [this, error = std::current_exception()] {
+      RunGuarded(services_.messages, [&] { std::rethrow_exception(error); });
+    });
   }
 }
 
@@ -248,7 +340,7 @@ void TCaptMain::SaveCapture(const TBitmap& image, const QString& base) {
       if (CaptureSettings.SaveType == TSaveType::BMP) {
         SaveBitmapToFile(image, base + number + QStringLiteral(".bmp"));
       } else {
-        SaveJpegToFile(image, base + number + QStringLiteral(".jpg"));
+        SaveJpegToFile(image, base + number + QStringLiteral(".jpg"), services_.workers.Runner());
       }
       return;
     } catch (const TFileNameTaken&) {
@@ -313,6 +405,18 @@ void TCaptMain::IdleTimerTimer() {
   services_.memory.GiveBackIdle();
 }
 
+// Continuous capture into a folder that is gone fails at every capture while nobody may be
+// there to answer: while the box of a timed failure is open, later timed failures open no box
+// over it (one box per few seconds would bury the desktop and nest a modal loop each). Capture
+// goes on, and the first failure after the box was closed is shown again.
+void TCaptMain::RunTick(const std::function<void()>& tick) {
+  const std::optional<QString> error = CaughtError(tick);
+  if (!error || tickErrorOpen_) return;
+  tickErrorOpen_ = true;
+  const auto closed = qScopeGuard([this] { tickErrorOpen_ = false; });
+  ShowError(services_.messages, *error);
+}
+
 bool TCaptMain::CountUp() {
   if (CaptureSettings.DelayTime <= 0) return false;
   if (ElapsedSeconds < CaptureSettings.DelayTime) {
@@ -365,56 +469,38 @@ void TCaptMain::TogglePause() {
     EndCapturingPicture();
     services_.tray.Modify(TTrayPicture::Running, kRunningTip);
   }
+  if (OnPauseChanged) OnPauseChanged();
 }
 
 void TCaptMain::UnregisterHotKeys() {
   for (int index = 1; index <= kHotKeyCount; ++index) HookHotKey1.UnregisterShortCut(index);
 }
 
-// The dialog belongs to the application, not to this hidden window.
+// The dialog belongs to the application, not to this hidden window. A notification area that
+// draws the menu itself offers "設定" while the dialog is open: that brings the open one forward.
 void TCaptMain::N1Click() {
-  auto* dialog = new TCaptProp(*this);
+  if (CaptProp) return services_.desktop.SetForegroundWindow(this);
+  if (!NewSettingsDialog) return;
+  ISettingsDialog* dialog = NewSettingsDialog(*this);
   CaptProp = dialog;
   // Released when the modal loop ends, after the events already queued for it, and also when
   // something fails on the way.
-  const std::unique_ptr<TCaptProp, void (*)(TCaptProp*)> release(dialog, [](TCaptProp* done) {
+  const auto release = qScopeGuard([dialog] {
     CaptProp = nullptr;
-    done->deleteLater();
+    dialog->Release();
   });
-  dialog->exec();
+  dialog->ShowModal();
 }
 
 // All five hotkeys are registered without unregistering first: an index whose edit was not
 // entered still holds its combination, which the new registration cannot take from it.
 void TCaptMain::ApplySettings() {
-  const TCaptProp* dialog = CaptProp;
-  if (!dialog) return;
+  if (!CaptProp) return;
+  const TCaptPropValues values = CaptProp->Values();
   for (int index = 1; index <= kHotKeyCount; ++index) {
-    HookHotKey1.RegisterShortCut(index, dialog->HotKeyEdit(index)->HotKey());
+    HookHotKey1.RegisterShortCut(index, values.HotKeys[index - 1]);
   }
-  TCaptureSettings& settings = CaptureSettings;
-  for (int index = 1; index <= kHotKeyCount; ++index) {
-    HotKeyText(settings, index) = FormatShortCut(dialog->HotKeyEdit(index)->HotKey());
-  }
-  switch (dialog->RadioGroup1->ItemIndex()) {
-    case 0: settings.Mouse = false; break;
-    case 1: settings.Mouse = true; break;
-    default: break;
-  }
-  switch (dialog->SaveItem->ItemIndex()) {
-    case 0: settings.SaveType = TSaveType::BMP; break;
-    case 1: settings.SaveType = TSaveType::JPG; break;
-    default: break;
-  }
-  settings.SavePath = dialog->RadioButton1->isChecked()   ? QString()
-                      : dialog->RadioButton2->isChecked() ? dialog->Edit2->text()
-                                                          : settings.SavePath;
-  settings.SaveFileName = dialog->Edit1->text();
-  settings.DelayTime = dialog->SpinEdit1->value();
-  if (NamesExistingFile(dialog->Edit3->text())) settings.WaveFile = dialog->Edit3->text();
-  settings.Print = dialog->CheckBox1->isChecked();
-  settings.ICON = dialog->CheckBox2->isChecked();
-  settings.Color = dialog->ComboBox1->currentIndex();
+  CaptureSettings = AppliedCaptPropValues(CaptureSettings, values, NamesExistingFile(values.WaveFile));
 }
 
 bool NamesExistingFile(const QString& path) {
@@ -423,7 +509,12 @@ bool NamesExistingFile(const QString& path) {
   return info.exists() && !info.isDir();
 }
 
-void TCaptMain::Exit1Click() { CloseProgram(); }
+// Reached with the dialog open where the notification area draws the menu: the dialog closes as
+// "閉じる(&C)" closes it, its edits not applied, before the settings are written.
+void TCaptMain::Exit1Click() {
+  if (CaptProp) CaptProp->Button3Click();
+  CloseProgram();
+}
 
 void TCaptMain::Help1Click() {
   OpenHelpFile(HelpFileCandidates(QCoreApplication::applicationDirPath()));

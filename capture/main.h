@@ -6,12 +6,16 @@
 #include "Timer.h"
 #include "TrayIcon.h"
 #include "Hkhotkey.h"
+#include "ScreenGrabber.h"
+#include "SettingsDialog.h"
 
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
+#include <functional>
+#include <future>
 #include <memory>
 
 namespace temirio {
@@ -24,9 +28,11 @@ class IPrinter;
 class IProcessMemory;
 class IScreenGrabber;
 class TWavePlayer;
+class TWorkerPool;
 
-// The desktop services the main window works through; the program passes the real adapters,
-// tests pass fakes.
+// The desktop services the main window works through, and the workers that convert and encode
+// its captures; the program passes the real adapters and its pool, tests pass fakes and a pool
+// of their own.
 struct TCaptMainServices {
   IMessageBoxes& messages;
   IScreenGrabber& screen;
@@ -36,11 +42,16 @@ struct TCaptMainServices {
   IAudioOutput& audio;
   IKeyGrabber& keys;
   IProcessMemory& memory;
+  TWorkerPool& workers;
 };
+
+// What the hotkey of `Index` captures: 1 to 3 their kinds, the timers of 4 and 5 the whole screen.
+TCaptureKind CaptureKindOfHotKey(int Index);
 
 // Grabs the whole screen (mode 1), the foreground window with its frame (2) or its client area
 // (3) into a new image in the display's own format; any other mode gives an empty image. With no
 // window in front, modes 2 and 3 take the whole screen: the desktop is what is in front then.
+// A kind the grabber refuses on this desktop throws its reason: nothing else is taken instead.
 // A shared grab may borrow the grabber's buffer (IScreenGrabber::GrabShared), for a capture that
 // converts the image before it grabs again.
 std::unique_ptr<TBitmap> GrabImage(IScreenGrabber& screen, int mode, bool shared = false);
@@ -59,15 +70,32 @@ class TCaptMain : public QWidget {
   void FormCreate();
   // Closing: sound player, tray icon, settings file.
   void FormCloseQuery();
+  // Who asks the program to end: the user, from the menu, or the outside (a signal, the
+  // session's end), when nobody need be at the screen.
+  enum class TEndRequest { User, Outside };
   // Ends the program: the closing steps, then every event loop that runs (the main one, a modal
-  // box's). A close whose settings cannot be written shows why and ends all the same. Runs once,
-  // however often it is asked for.
-  void CloseProgram();
+  // box's). A close whose settings cannot be written shows why and ends all the same: asked from
+  // outside, it also says so on standard error and leaves the box up for OutsideEndBoxMs at
+  // most. The closing steps run once; a request from outside while their box is open closes it.
+  void CloseProgram(TEndRequest request = TEndRequest::User);
   // True once CloseProgram has run: the program is ending and starts nothing more.
   bool Closed() const { return closed_; }
+  // The process's exit status: 1 once the closing save failed, 0 otherwise.
+  int ExitStatus() const { return exitStatus_; }
+  // How long the box of a failed closing save waits for OK when the end came from outside.
+  int OutsideEndBoxMs = 10000;
 
+  // Reads the settings file. Without one (or with a folder of its name) the welcome box; one
+  // that is not a regular file is reported in the error box and left unread. Either way the
+  // settings keep their values.
   void LoadSettings();
+  // Throws when the file cannot be written (ReplaceFileContents). One that is not a regular file
+  // is reported once, by this or by LoadSettings, and then passed over, so that pausing and
+  // ending go on while the program runs on the settings it holds.
   void SaveSettings();
+  // One line for each reason why stored hotkeys cannot work on this desktop, naming them, for
+  // the program to print at start; none where every stored hotkey could be registered so.
+  QStringList NotPossibleHotKeyLines() const;
 
   // Runs one capture request: indexes 1 to 3 capture, 4 and 5 act on the timers.
   void HookHotKey1HotKey(QObject* Sender, int Index);
@@ -81,17 +109,24 @@ class TCaptMain : public QWidget {
   // A press of a mouse button over the tray icon: pause and resume, or the menu.
   void TrayIconMessage(TTrayButton button);
   void TogglePause();
+  // Called after each pause and resume, however it came (the icon, a command from outside).
+  std::function<void()> OnPauseChanged;
 
-  // The tray menu's commands. N1Click runs a new settings dialog modally and releases it.
+  // The tray menu's commands. N1Click runs a new settings dialog (NewSettingsDialog) modally
+  // and releases it.
   void N1Click();
   void Exit1Click();
   void Help1Click();
   // Opens the first of the help page's places, which exists when any does (HelpFileCandidates).
   void OpenHelpFile(const QStringList& candidates);
 
-  // Copies the open settings dialog's controls into CaptureSettings and registers its five
-  // hotkeys; touches no file, timer, counter or tray picture.
+  // Copies the open settings dialog's values (CaptProp->Values()) into CaptureSettings and
+  // registers its five hotkeys; touches no file, timer, counter or tray picture.
   void ApplySettings();
+
+  // Makes the settings dialog that "設定" opens; the program sets it, and without it "設定"
+  // opens nothing.
+  TSettingsDialogFactory NewSettingsDialog;
 
   const QString& SettingsFileName() const { return settingsFileName_; }
   // The desktop services, which the settings dialog uses too.
@@ -128,9 +163,13 @@ class TCaptMain : public QWidget {
   void DelayKey();
   void SequenceKey();
   void SoundCapture();
+  void TakeColorMatchingBuild(TPixelFormat format);
   void SaveCapture(const TBitmap& image, const QString& base);
   void PrintCapture(const TBitmap& image);
 
+  void ShowClosingError(const QString& error, TEndRequest request);
+  // Runs a timer's tick under the timers' own guard.
+  void RunTick(const std::function<void()>& tick);
   void RestartIdleTimer();
   void UnregisterHotKeys();
   // A count that has passed a lowered DelayTime counts as reached; a negative one acts as 0.
@@ -138,7 +177,13 @@ class TCaptMain : public QWidget {
 
   TCaptMainServices services_;
   QString settingsFileName_;
+  bool notRegularFileReported_ = false;
   bool closed_ = false;
+  int exitStatus_ = 0;
+  // The box of a failed closing save is open.
+  bool closingBoxOpen_ = false;
+  // The box of a timed capture's failure is open.
+  bool tickErrorOpen_ = false;
 
   // The capturing picture: whether it is up, how many captures run (one nests in another during
   // a printout), when the latest began, and the timer that brings the running picture back.
@@ -153,6 +198,10 @@ class TCaptMain : public QWidget {
     friend bool operator==(const TShownSoundError&, const TShownSoundError&) = default;
   };
   TShownSoundError shownSoundError_;
+  // The start-up build of the colour index of colorMatchingFormat_, until a capture in that
+  // format takes its outcome.
+  std::future<void> colorMatchingBuild_;
+  TPixelFormat colorMatchingFormat_ = TPixelFormat::pfDevice;
 };
 
 // True when a file, not a folder, exists under `path`; a relative path is taken from the current

@@ -1,24 +1,37 @@
-// The program body: refuses a second instance and runs the hidden resident main window.
+// The program body: runs a command line's command, refuses a second instance and runs the hidden
+// resident main window with its control service.
+#include "ControlCommandLine.h"
+#include "ControlService.h"
+#include "DBusControlClient.h"
+#include "DBusControlService.h"
 #include "ErrorDisplay.h"
 #include "Exception.h"
 #include "LinuxProcessMemory.h"
 #include "ProgramPlaces.h"
 #include "QtDesktop.h"
 #include "QtMessageBoxes.h"
+#include "QtTranslation.h"
 #include "QtTrayIcon.h"
 #include "SingleInstance.h"
 #include "StderrMessageBoxes.h"
 #include "TerminationSignals.h"
+#include "Unit2.h"
 #include "QtPrinter.h"
 #include "SdlAudioOutput.h"
+#include "WaylandKeyGrabber.h"
+#include "WaylandScreenGrabber.h"
+#include "WaylandSession.h"
+#include "WorkerPool.h"
 #include "XcbKeyGrabber.h"
 #include "XcbScreenGrabber.h"
 #include "main.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QScreen>
 #include <QSessionManager>
+#include <QStringList>
 
 #include <cstdio>
 #include <cstdlib>
@@ -46,7 +59,7 @@ class QuitRequests : public QObject {
   explicit QuitRequests(TCaptMain& mainWindow) : mainWindow_(mainWindow) {}
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (watched == QCoreApplication::instance() && event->type() == QEvent::Quit) {
-      mainWindow_.CloseProgram();
+      mainWindow_.CloseProgram(TCaptMain::TEndRequest::Outside);
     }
     return false;
   }
@@ -55,11 +68,64 @@ class QuitRequests : public QObject {
   TCaptMain& mainWindow_;
 };
 
+// A command of the command line: the usage and the version touch neither the display nor the
+// settings, and a call goes to the running program and starts nothing.
+int RunCommand(int argc, char** argv, const TControlCommand& command) {
+  switch (command.action) {
+    case TControlCommand::Action::Help:
+      std::fputs(UsageText().toUtf8().constData(), stdout);
+      return kCommandDone;
+    case TControlCommand::Action::Version:
+      std::printf("%s\n", VersionText().toUtf8().constData());
+      return kCommandDone;
+    case TControlCommand::Action::Misuse:
+      std::fprintf(stderr, "temirio: %s\n\n%s", command.error.toUtf8().constData(),
+                   UsageText().toUtf8().constData());
+      return kCommandMisuse;
+    case TControlCommand::Action::Call: break;
+    case TControlCommand::Action::Run: return kCommandDone;
+  }
+  const QCoreApplication application(argc, argv);
+  const TControlCallOutcome outcome = CallRunningProgram(
+      command.method, command.arguments, QString::fromLocal8Bit(qgetenv("DISPLAY")));
+  if (outcome.done) return kCommandDone;
+  std::fprintf(stderr, "temirio: %s\n", outcome.message.toUtf8().constData());
+  return kCommandNotDone;
+}
+
+// Said once at the start, when commands of the command line cannot reach this program.
+void ReportControlService(const TDBusControlService& service) {
+  switch (service.State()) {
+    case TDBusControlService::TState::Serving: return;
+    case TDBusControlService::TState::NoBus:
+      std::fputs("temirio: セッション バスに接続できないため、"
+                 "コマンド ライン (temirio --capture など) からは操作できません\n",
+                 stderr);
+      return;
+    case TDBusControlService::TState::NameTaken: {
+      const QString owner = service.OwnerDisplay().isEmpty()
+                                ? QStringLiteral("別のディスプレイ")
+                                : QStringLiteral("ディスプレイ %1 ").arg(service.OwnerDisplay());
+      std::fprintf(stderr,
+                   "temirio: コマンド ライン (temirio --capture など) のコマンドは、"
+                   "このプログラムでなく先に起動した%sの Temirio に届きます\n",
+                   owner.toUtf8().constData());
+      return;
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   TLinuxProcessMemory::UseOneHeap();
-  // Hotkeys and screen grabs are X11's: under a Wayland session the program runs on XWayland.
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  const TControlCommand command = ParseCommandLine(arguments);
+  if (command.action != TControlCommand::Action::Run) return RunCommand(argc, argv, command);
+
+  // The windows, the tray and the single instance are X11's for now: under a Wayland session
+  // they run on XWayland, while the screen and the hotkeys are the Wayland back end's (below).
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
 
   std::unique_ptr<const TSingleInstance> instance;
@@ -67,12 +133,14 @@ int main(int argc, char** argv) {
     instance = std::make_unique<const TSingleInstance>(QStringLiteral("TCaptMain"));
   } catch (const Exception&) {
     const QByteArray display = qgetenv("DISPLAY");
-    std::fprintf(stderr, "temirio: X サーバーに接続できません (DISPLAY=%s)\n",
-                 display.isEmpty() ? "が設定されていません" : display.constData());
+    const QByteArray which =
+        display.isEmpty() ? QByteArray("DISPLAY が設定されていません") : "DISPLAY=" + display;
+    std::fprintf(stderr, "temirio: X サーバーに接続できません (%s)\n", which.constData());
     return 1;
   }
 
   QApplication application(argc, argv);
+  InstallQtJapanese(application);
   QtMessageBoxes qtMessages;
   // Qt paints nothing on an indexed-colour screen (8 bits and less): its boxes would be blank,
   // so their texts go to standard error as well.
@@ -98,35 +166,59 @@ int main(int argc, char** argv) {
   const TProgramPlaces places = RunningProgramPlaces();
   RunGuarded(messages, [&] { EnterWorkingFolder(places.workingFolder); });
 
-  XcbScreenGrabber screenGrabber;
+  // XWayland's root window shows only the X clients, black elsewhere, and takes no key that a
+  // Wayland window has the focus for: in a Wayland session nothing is grabbed through X.
+  const bool waylandSession = IsWaylandSession();
+  std::unique_ptr<IScreenGrabber> screenGrabber;
+  std::unique_ptr<IKeyGrabber> keys;
+  if (waylandSession) {
+    screenGrabber = std::make_unique<WaylandScreenGrabber>();
+    keys = std::make_unique<WaylandKeyGrabber>();
+  } else {
+    screenGrabber = std::make_unique<XcbScreenGrabber>();
+    keys = std::make_unique<XcbKeyGrabber>();
+  }
   QtTrayIcon tray;
   QtDesktop desktop;
   QtPrinter printer;
   SdlAudioOutput audio;
-  XcbKeyGrabber keys;
   TLinuxProcessMemory memory;
-  TCaptMain mainWindow({messages, screenGrabber, tray, desktop, printer, audio, keys, memory},
-                       places.settingsFile);
+  // Outlives the main window: a build it posted at start-up may still be running at the close.
+  TWorkerPool workers(CaptureWorkerThreads());
+  TCaptMain mainWindow(
+      {messages, *screenGrabber, tray, desktop, printer, audio, *keys, memory, workers},
+      places.settingsFile);
   CaptMain = &mainWindow;
+  mainWindow.NewSettingsDialog = NewCaptProp;
   std::atexit(SaveSettingsAtAbruptExit);
 
   // Told to end (kill, Ctrl+C, a closed terminal): the same closing steps as "終了", so the
   // settings are kept. Qt's own quit (the session's end) takes the same way.
-  const TTerminationSignals termination([&] { mainWindow.CloseProgram(); });
+  const TTerminationSignals termination(
+      [&] { mainWindow.CloseProgram(TCaptMain::TEndRequest::Outside); });
   QuitRequests quitRequests(mainWindow);
   application.installEventFilter(&quitRequests);
   QObject::connect(&application, &QCoreApplication::aboutToQuit, &mainWindow,
-                   [&] { mainWindow.CloseProgram(); });
+                   [&] { mainWindow.CloseProgram(TCaptMain::TEndRequest::Outside); });
   // A session save is not the session's end, and a log-out may still be called off: the
   // settings are written and the program goes on.
   QObject::connect(&application, &QGuiApplication::commitDataRequest, &mainWindow,
                    [&](QSessionManager&) { RunGuarded(messages, [&] { mainWindow.SaveSettings(); }); });
 
   RunGuarded(messages, [&] { mainWindow.FormCreate(); });
+  for (const QString& line : mainWindow.NotPossibleHotKeyLines()) {
+    std::fprintf(stderr, "temirio: %s\n", line.toLocal8Bit().constData());
+  }
   // Told to end while the first start's welcome box was open: the closing steps have run, and
   // an event loop started now would never end.
-  if (mainWindow.Closed()) return 0;
-  const int status = QApplication::exec();
-  mainWindow.CloseProgram();
-  return status;
+  if (mainWindow.Closed()) return mainWindow.ExitStatus();
+  // Commands from outside come once the program has started: the one instance of this display,
+  // and on the session bus the one that took the name first.
+  TControlService control(mainWindow);
+  const TDBusControlService controlBus(control, QString::fromLocal8Bit(qgetenv("DISPLAY")));
+  ReportControlService(controlBus);
+  QApplication::exec();
+  // The main loop ends only through CloseProgram, unless Qt ends it itself.
+  mainWindow.CloseProgram(TCaptMain::TEndRequest::Outside);
+  return mainWindow.ExitStatus();
 }

@@ -16,8 +16,8 @@ TKeyCombination CombinationOf(TShortCut shortCut) {
 
 }  // namespace
 
-THookHotKey::THookHotKey(QWidget* Owner, IKeyGrabber& grabber, IMessageBoxes& messages)
-    : owner_(Owner), grabber_(grabber), messages_(messages) {}
+THookHotKey::THookHotKey(IKeyGrabber& grabber, IMessageBoxes& messages)
+    : grabber_(grabber), messages_(messages) {}
 
 THookHotKey::~THookHotKey() {
   for (const auto& [index, combinations] : registered_) {
@@ -27,14 +27,18 @@ THookHotKey::~THookHotKey() {
 
 bool THookHotKey::RegisterShortCut(int Index, TShortCut ShortCut) {
   const TKeyCombination combination = CombinationOf(ShortCut);
-  // The X server lets one client grab a combination twice; the second grab must be refused
-  // here, as the system refuses it elsewhere.
-  TGrabResult result = TGrabResult::HeldByOurHotKey;
-  if (HolderOf(ShortCut) == 0) {
+  TGrabResult result;
+  QString reason;
+  if (const auto found = notPossible_.find(Index); found != notPossible_.end()) {
+    result = TGrabResult::NotPossibleHere;
+    reason = found->second;
+  } else {
     result = grabber_.Grab(combination, [this, Index] { HotKeyMessage(Index); });
+    if (result == TGrabResult::NotPossibleHere) reason = grabber_.NotPossibleReason();
   }
   if (result == TGrabResult::Grabbed) registered_[Index].push_back(combination);
   results_[Index] = result;
+  notPossibleReasons_[Index] = reason;
   return result == TGrabResult::Grabbed;
 }
 
@@ -45,6 +49,19 @@ bool THookHotKey::UnregisterShortCut(int Index) {
   registered_.erase(found);
   for (const TKeyCombination& combination : combinations) grabber_.Ungrab(combination);
   return true;
+}
+
+void THookHotKey::SetNotPossible(int Index, QString Reason) {
+  if (Reason.isEmpty()) {
+    notPossible_.erase(Index);
+  } else {
+    notPossible_[Index] = std::move(Reason);
+  }
+}
+
+QString THookHotKey::NotPossibleReason(int Index) const {
+  const auto found = notPossibleReasons_.find(Index);
+  return found == notPossibleReasons_.end() ? QString() : found->second;
 }
 
 TGrabResult THookHotKey::RegisterResult(int Index) const {
@@ -64,7 +81,6 @@ int THookHotKey::HolderOf(TShortCut ShortCut) const {
 
 void THookHotKey::DoHotKey(int Index) {
   if (!OnHotKey) return;
-  if (Activate && owner_) grabber_.ActivateWindow(*owner_);
   OnHotKey(this, Index);
 }
 

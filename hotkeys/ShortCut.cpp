@@ -9,11 +9,12 @@ struct TKeyName {
   const char* name;
 };
 
-// What a US layout calls the keys that have no built-in name. Each key is named after its own
-// scan code, the extended bit included: with the bit cleared, the keypad's "/" would be called
-// "/" and Num Lock "Pause", and a stored shortcut would come back as a different key. Codes that
-// share a name (the generic and left modifier keys, the two backslash keys) read back as the
-// lower one, which is the key that a US keyboard has.
+// What Windows calls the keys that have no built-in name on a Japanese system, whose keyboard
+// (106 keys) codes the punctuation keys by what they type there: ":" is the US ";" key's code.
+// Each key is named after its own scan code, the extended bit included: with the bit cleared,
+// the keypad's "/" would be called "/" and Num Lock "Pause", and a stored shortcut would come
+// back as a different key. Codes that share a name (the generic and left modifier keys, the ¥
+// and ろ keys, both "\", the two codes of 半角/全角) read back as the lower one.
 constexpr TKeyName kSystemKeyNames[] = {
     {0x0C, "Num 5"},  // Clear: keypad 5 without Num Lock
     {0x10, "Shift"},
@@ -21,6 +22,8 @@ constexpr TKeyName kSystemKeyNames[] = {
     {0x12, "Alt"},
     {0x13, "Pause"},
     {0x14, "Caps Lock"},
+    {0x1C, "変換"},
+    {0x1D, "無変換"},
     {0x2C, "Prnt Scrn"},
     {0x5B, "Left Windows"},
     {0x5C, "Right Windows"},
@@ -38,18 +41,32 @@ constexpr TKeyName kSystemKeyNames[] = {
     {0xA3, "Right Ctrl"},
     {0xA4, "Alt"},
     {0xA5, "Right Alt"},
-    {0xBA, ";"},
-    {0xBB, "="},
+    {0xBA, ":"},
+    {0xBB, ";"},
     {0xBC, ","},
     {0xBD, "-"},
     {0xBE, "."},
     {0xBF, "/"},
-    {0xC0, "`"},
+    {0xC0, "@"},
     {0xDB, "["},
-    {0xDC, "\\"},
+    {0xDC, "\\"},  // ¥
     {0xDD, "]"},
+    {0xDE, "^"},
+    // The extra key of 102-key keyboards, which types "\\" as the ¥ key does: Windows names
+    // both "\\", and a shortcut of this key would then read back as the ¥ key.
+    {0xE2, "ろ"},
+    {0xF0, "英数"},
+    {0xF2, "ひらがな"},
+    {0xF3, "半角/全角"},
+    {0xF4, "半角/全角"},
+};
+
+// The names a US system gives the keys whose Japanese name is another, still read so that a
+// shortcut stored by a US system comes back; ";" is the Japanese keyboard's own.
+constexpr TKeyName kUsKeyNames[] = {
+    {0xBB, "="},
+    {0xC0, "`"},
     {0xDE, "'"},
-    {0xE2, "\\"},  // the extra key of 102-key keyboards, a backslash on a US layout
 };
 
 QString KeyName(std::uint8_t key) {
@@ -77,7 +94,7 @@ bool TakePrefix(QStringView& text, const char* prefix) {
 
 QString SystemKeyName(std::uint8_t Key) {
   for (const TKeyName& entry : kSystemKeyNames) {
-    if (entry.key == Key) return QString::fromLatin1(entry.name);
+    if (entry.key == Key) return QString::fromUtf8(entry.name);
   }
   return {};
 }
@@ -102,7 +119,9 @@ TShortCut ParseShortCut(const QString& Text) {
   for (;;) {
     if (TakePrefix(rest, ShortCutKeyNames[15])) {
       modifiers |= scShift;
-    } else if (TakePrefix(rest, "^") || TakePrefix(rest, ShortCutKeyNames[16])) {
+    } else if ((rest.size() > 1 && TakePrefix(rest, "^")) ||
+               TakePrefix(rest, ShortCutKeyNames[16])) {
+      // A "^" with nothing after it is the key of that name, not Ctrl.
       modifiers |= scCtrl;
     } else if (TakePrefix(rest, ShortCutKeyNames[17])) {
       modifiers |= scAlt;
@@ -116,6 +135,9 @@ TShortCut ParseShortCut(const QString& Text) {
     if (!name.isEmpty() && rest.compare(name, Qt::CaseInsensitive) == 0) {
       return static_cast<TShortCut>(key | modifiers);
     }
+  }
+  for (const TKeyName& entry : kUsKeyNames) {
+    if (rest == QLatin1StringView(entry.name)) return static_cast<TShortCut>(entry.key | modifiers);
   }
   return 0;
 }

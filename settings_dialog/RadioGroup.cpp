@@ -5,15 +5,34 @@
 
 namespace temirio {
 
-TRadioGroup::TRadioGroup(const QString& caption, const QStringList& items, int columns,
-                         QWidget* parent)
-    : QGroupBox(caption, parent), columns_(std::max(columns, 1)) {
-  for (int index = 0; index < items.size(); ++index) {
-    buttons_.addButton(new QRadioButton(items[index], this), index);
-  }
+TRadioGroup::TRadioGroup(QWidget* parent) : QGroupBox(parent) {
   connect(&buttons_, &QButtonGroup::idToggled, this, [this](int, bool checked) {
     if (checked) emit Click();
   });
+}
+
+QStringList TRadioGroup::Items() const {
+  QStringList items;
+  for (const QAbstractButton* item : buttons_.buttons()) items << item->text();
+  return items;
+}
+
+void TRadioGroup::SetItems(const QStringList& items) {
+  for (QAbstractButton* item : buttons_.buttons()) {
+    buttons_.removeButton(item);
+    delete item;
+  }
+  for (int index = 0; index < items.size(); ++index) {
+    auto* item = new QRadioButton(items[index], this);
+    buttons_.addButton(item, index);
+    // Made after the box was shown, it would stay hidden.
+    if (isVisible()) item->show();
+  }
+  Arrange();
+}
+
+void TRadioGroup::SetColumns(int columns) {
+  columns_ = std::max(columns, 1);
   Arrange();
 }
 

@@ -1,11 +1,13 @@
 #include "Bitmap.h"
 #include "BmpFile.h"
+#include "ColorConversion.h"
 #include "Exception.h"
+#include "ImageDecoders.h"
 #include "TestFiles.h"
+#include "TestWorkers.h"
 
 #include <QDir>
 #include <QFile>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -13,6 +15,8 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <vector>
 
 namespace temirio {
@@ -69,7 +73,7 @@ class BmpHeaders : public BmpFileTest, public testing::WithParamInterface<Header
 TEST_P(BmpHeaders, AreLaidOutByteForByte) {
   const HeaderCase& c = GetParam();
   TBitmap bitmap = Grab(5, 2);
-  bitmap.SetPixelFormat(c.format);
+  SetPixelFormat(bitmap, c.format, TestRunner());
   SaveBitmapToFile(bitmap, Path("a.bmp"));
   const Bytes file = ReadFileBytes(Path("a.bmp"));
 
@@ -157,7 +161,7 @@ TEST_F(BmpFileTest, ImageWithoutPixelsGivesAnEmptyFile) {
 TEST_F(BmpFileTest, FileThatCannotBeCreatedNamesItInFull) {
   const QString name = Path("missing/folder/a.bmp");
   EXPECT_EQ(MessageOf([&] { SaveBitmapToFile(Grab(2, 2), name); }),
-            QStringLiteral("ファイル %1 を作成できません").arg(name));
+            QStringLiteral("ファイル %1 を作成できません. (フォルダが見つかりません)").arg(name));
 }
 
 // A capture only ever makes a new file: an existing one, locked by its owner or not, is kept.
@@ -169,7 +173,7 @@ TEST_F(BmpFileTest, AnExistingFileIsNeverReplaced) {
   ASSERT_EQ(::flock(holder, LOCK_EX), 0);
 
   EXPECT_EQ(MessageOf([&] { SaveBitmapToFile(Grab(2, 2), name); }),
-            QStringLiteral("ファイル %1 を作成できません").arg(name));
+            QStringLiteral("ファイル %1 を作成できません. (同じ名前のものが既にあります)").arg(name));
   ::close(holder);
   EXPECT_EQ(ReadFile(name), "someone else's data");
 }
@@ -178,15 +182,12 @@ TEST_F(BmpFileTest, FullDiskIsAWriteErrorAndLeavesNoFile) {
   const QString name = Path("full.bmp");
   const TFileSizeLimit fullDisk(100);
   EXPECT_EQ(MessageOf([&] { SaveBitmapToFile(Grab(20, 20), name); }),
-            QStringLiteral("ストリームへの書き込みエラー"));
+            QStringLiteral("ストリームへの書き込みエラー. (%1)").arg(QString::fromLocal8Bit(std::strerror(EFBIG))));
   EXPECT_FALSE(QFileInfo::exists(name));
 }
 
-// ImageMagick, an independent decoder, reads back the pixels we meant at several depths.
-TEST_F(BmpFileTest, ImageMagickReadsThePixelsBack) {
-  ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("convert")).isEmpty())
-      << "ImageMagick's convert is needed";
-
+// Qt's BMP reader, an independent decoder, reads back the pixels we meant at several depths.
+TEST_F(BmpFileTest, AnIndependentReaderReadsThePixelsBack) {
   // Colours that every depth from 4 bits up keeps exactly, in a 3 x 2 image.
   const std::vector<std::array<std::uint8_t, 3>> rgb{{255, 0, 0}, {0, 255, 0},   {0, 0, 255},
                                                      {255, 255, 255}, {0, 0, 0}, {255, 255, 0}};
@@ -200,14 +201,20 @@ TEST_F(BmpFileTest, ImageMagickReadsThePixelsBack) {
       p[1] = rgb[i][1];
       p[2] = rgb[i][0];
     }
-    bitmap.SetPixelFormat(format);
+    SetPixelFormat(bitmap, format, TestRunner());
     const QString name = Path(QStringLiteral("im%1.bmp").arg(bitmap.BitCount()));
     SaveBitmapToFile(bitmap, name);
 
     Bytes expected;
     for (const auto& p : rgb) expected.insert(expected.end(), p.begin(), p.end());
-    const QStringList noAlpha{QStringLiteral("-alpha"), QStringLiteral("off")};
-    EXPECT_EQ(DecodeWithImageMagick(name, noAlpha), expected) << "bits " << bitmap.BitCount();
+    // Qt's reader widens 5-6-5 by shifting alone: at 16 bits only the channels' stored bits
+    // can be compared.
+    if (format == TPixelFormat::pf16bit) {
+      for (std::size_t i = 0; i < expected.size(); ++i) {
+        expected[i] = static_cast<std::uint8_t>(expected[i] & (i % 3 == 1 ? 0xFC : 0xF8));
+      }
+    }
+    EXPECT_EQ(DecodeWithQt(name).rgb, expected) << "bits " << bitmap.BitCount();
   }
 }
 

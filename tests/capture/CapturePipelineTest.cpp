@@ -1,5 +1,6 @@
 #include "CaptureNumbering.h"
 #include "ErrorDisplay.h"
+#include "ImageFile.h"
 #include "Exception.h"
 #include "FakeServices.h"
 #include "SmallDisk.h"
@@ -10,6 +11,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <climits>
+#include <cstring>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -89,6 +91,25 @@ TEST_F(CapturePipelineTest, ANameTakenMeanwhileMovesOnToTheNextNumber) {
   EXPECT_EQ(ReadFile(dir.filePath(QStringLiteral("shot1.bmp"))), "theirs");
 }
 
+// Another program takes the name while the capture is written: the capture moves on to the next
+// number when it is linked, and their file is kept.
+TEST_F(CapturePipelineTest, ANameTakenWhileTheFileIsWrittenMovesOnToTheNextNumber) {
+  static QString takenName;
+  takenName = dir.filePath(QStringLiteral("shot1.bmp"));
+  imageFileTestHooks.step = [](const char* what) {
+    if (std::strcmp(what, "wrote") == 0 && !QFileInfo::exists(takenName)) {
+      WriteFile(takenName, "theirs");
+    }
+  };
+  Capture();
+  imageFileTestHooks.step = nullptr;
+  EXPECT_TRUE(fakes.messages.boxes.empty()) << fakes.messages.Texts().front().toStdString();
+  EXPECT_EQ(main.CaptureCount, 2);
+  EXPECT_EQ(Entries(dir.path()), QStringList({"shot1.bmp", "shot2.bmp"}));
+  EXPECT_EQ(ReadFile(takenName), "theirs");
+  EXPECT_EQ(QFileInfo(dir.filePath(QStringLiteral("shot2.bmp"))).size(), 54 + 64 * 48 * 3);
+}
+
 // The folder is listed when a base is first used or changes, never again for each capture.
 TEST_F(CapturePipelineTest, AFolderOfThousandsOfCapturesIsListedOnce) {
   for (int number = 1; number <= 2000; ++number) {
@@ -160,12 +181,24 @@ TEST_F(CapturePipelineTest, AFullDiskLeavesNoCutOffCapture) {
   Capture();
   EXPECT_EQ(Entries(disk), QStringList({"filler"}));
   EXPECT_EQ(fakes.messages.Texts(),
-            (std::vector<QString>(2, QStringLiteral("ストリームへの書き込みエラー."))));
+            (std::vector<QString>(
+                2, QStringLiteral("ストリームへの書き込みエラー. (ディスクに十分な空き領域がありません)"))));
 
   ASSERT_TRUE(QFile::remove(filler));
   Capture();
   EXPECT_EQ(Entries(disk), QStringList({"shot3.jpg"}));
   EXPECT_EQ(fakes.messages.boxes.size(), 2u);
+}
+
+// A stem of 90 kanji is 270 bytes, over the 255 a name may have: the box says so.
+TEST_F(CapturePipelineTest, ANameTooLongForTheSystemSaysWhy) {
+  main.CaptureSettings.SaveFileName = QString(90, QChar(u'漢'));
+  Capture();
+  EXPECT_EQ(fakes.messages.Texts(),
+            std::vector<QString>{QStringLiteral("ファイル %1/%2%3.bmp を作成できません. (名前が長すぎます)")
+                                     .arg(dir.path(), main.CaptureSettings.SaveFileName)
+                                     .arg(main.CaptureCount)});
+  EXPECT_TRUE(Entries(dir.path()).isEmpty()) << Entries(dir.path()).join(' ').toStdString();
 }
 
 TEST_F(CapturePipelineTest, TheTimerKeysCaptureNothing) {

@@ -96,6 +96,35 @@ TEST_F(SettingsFileTest, ATextThatWouldAddLinesIsRefusedByItsKeyAndTheFileStaysA
   }
 }
 
+// A hand-made file with a CR or NUL inside values: those keys read as their defaults, the others
+// as written, and every later save goes through.
+TEST_F(SettingsFileTest, AValueThatNoSaveCouldWriteReadsAsItsDefaultAndSavesGoOn) {
+  const QByteArray before(
+      "[HotKey]\nDeskCapt=Ctrl+Alt+A\nDelay=Ctrl+\rD\n"
+      "[Prop]\nSaveFileName=sh\0ot\nSavePath=/home/u/a\rb\nWaveFile=/x.wav\nColor=2\n"
+      "MyKey=mi\0ne\nPrint=0\0\n[Operate]\nMouse=0\r1\n",
+      155);
+  ASSERT_EQ(before.count('\0'), 3);
+  Write(before);
+  main.LoadSettings();
+  const TCaptureSettings& settings = main.CaptureSettings;
+  EXPECT_EQ(settings.DeskCapt, QStringLiteral("Ctrl+Alt+A"));
+  EXPECT_EQ(settings.Delay, QString());
+  EXPECT_EQ(settings.SaveFileName, QString());
+  EXPECT_EQ(settings.SavePath, QString());
+  EXPECT_EQ(settings.WaveFile, QStringLiteral("/x.wav"));
+  EXPECT_EQ(settings.Color, 2);
+  EXPECT_TRUE(settings.Print);
+  EXPECT_TRUE(settings.Mouse);
+
+  main.TogglePause();
+  EXPECT_TRUE(main.Paused);
+  const QByteArray after = ReadFile(Path());
+  EXPECT_TRUE(after.contains("\nSaveFileName=\nSavePath=\nWaveFile=/x.wav\n")) << after.toStdString();
+  EXPECT_TRUE(after.contains(QByteArray("\nMyKey=mi\0ne\n", 12)));  // not ours: kept as it was
+  EXPECT_TRUE(after.contains("\nMouse=1\n"));
+}
+
 TEST_F(SettingsFileTest, ARefusedWriteRaisesItsErrorWithTheFullName) {
   // A file where the folder would be: no folder can be made there.
   WriteFile(dir.filePath(QStringLiteral("gone")), "not a folder");

@@ -92,10 +92,12 @@ TEST_F(CaptureSoundTest, AnUnplayableSoundKeepsTheCaptureAndIsShownOncePerFileAn
   WriteFile(notAWave, "a text file named like a wave");
   const QString otherWave = folder.filePath("other.wav");
   WriteCountingWave(otherWave, kFrames);
+  // The texts of the dialog's preview: what failed, and SDL's detail after it.
   const QString noRiff = QStringLiteral(
-      "サウンドを再生できません: Could not find RIFF or WAVE identifiers (not a Waveform file)");
+      "サウンド ファイル %1 を読み込めません: Could not find RIFF or WAVE identifiers (not a Waveform file)")
+      .arg(notAWave);
   const QString noDriver =
-      QStringLiteral("サウンドを再生できません: Audio target 'nosuchdriver' not available.");
+      QStringLiteral("オーディオ デバイスを開けません: Audio target 'nosuchdriver' not available.");
   struct Step {
     const char* driver;
     QString waveFile;
@@ -194,7 +196,7 @@ TEST_F(CaptureSoundTest, ASoundFileThatIsNoRegularFileIsTheSoundsError) {
     QCoreApplication::processEvents();
     EXPECT_EQ(fakes.messages.Texts(),
               (std::vector<QString>{
-                  QStringLiteral("サウンドを再生できません: %1 は通常のファイルではありません.").arg(name)}));
+                  QStringLiteral("サウンド ファイル %1 は通常のファイルではありません.").arg(name)}));
   }
 }
 

@@ -1,10 +1,13 @@
-#include "BruteForceNearest.h"
 #include "Bitmap.h"
+#include "BruteForceNearest.h"
+#include "ColorConversion.h"
 #include "Palettes.h"
+#include "TestWorkers.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <new>
 #include <random>
 #include <set>
 #include <tuple>
@@ -48,7 +51,7 @@ class ConvertsDevicePixels : public testing::TestWithParam<ConversionCase> {};
 TEST_P(ConvertsDevicePixels, ToTheTargetLayout) {
   const ConversionCase& c = GetParam();
   TBitmap bitmap = DeviceRow(c.pixels);
-  bitmap.SetPixelFormat(c.format);
+  SetPixelFormat(bitmap, c.format, TestRunner());
   EXPECT_EQ(bitmap.PixelFormat(), c.format);
   EXPECT_EQ(bitmap.Width(), static_cast<int>(c.pixels.size()));
   EXPECT_EQ(bitmap.Height(), 1);
@@ -85,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ColorConversion, SetsTheColourTableOfTheTargetFormat) {
   const auto tableAfter = [](TPixelFormat format) {
     TBitmap bitmap = DeviceRow({kWhite});
-    bitmap.SetPixelFormat(format);
+    SetPixelFormat(bitmap, format, TestRunner());
     return bitmap.ColorTable();
   };
   EXPECT_EQ(tableAfter(TPixelFormat::pf1bit),
@@ -130,7 +133,7 @@ TEST(ColorConversion, IndexedFormatsPickTheExactNearestColour) {
 
   for (const TPixelFormat format : {TPixelFormat::pf4bit, TPixelFormat::pf8bit}) {
     TBitmap bitmap = DeviceRow(colours);
-    bitmap.SetPixelFormat(format);
+    SetPixelFormat(bitmap, format, TestRunner());
     const std::uint8_t* row = bitmap.ScanLine(0);
     int mismatches = 0;
     for (std::size_t x = 0; x < colours.size(); ++x) {
@@ -153,12 +156,12 @@ TEST(ColorConversion, SettingTheCurrentFormatChangesNothing) {
   for (std::size_t i = 0; i < bitmap.Bits().size(); ++i) bitmap.Bits()[i] = static_cast<std::uint8_t>(i * 37);
   const TBitmapBits bits = bitmap.Bits();
 
-  bitmap.SetPixelFormat(TPixelFormat::pf8bit);
+  SetPixelFormat(bitmap, TPixelFormat::pf8bit, TestRunner());
   EXPECT_EQ(bitmap.Bits(), bits);
   EXPECT_EQ(bitmap.ColorTable(), (std::vector<TRGBQuad>{{1, 2, 3, 0}}));
 
   TBitmap device = DeviceRow({{1, 2, 3}});
-  device.SetPixelFormat(TPixelFormat::pfDevice);
+  SetPixelFormat(device, TPixelFormat::pfDevice, TestRunner());
   EXPECT_EQ(Row(device), (std::vector<std::uint8_t>{3, 2, 1, 0xAB}));
 }
 
@@ -166,18 +169,18 @@ TEST(ColorConversion, SettingTheCurrentFormatChangesNothing) {
 // or by widening 5-6-5 so that white stays pure white.
 TEST(ColorConversion, ConvertsFromEveryFormat) {
   TBitmap bitmap = DeviceRow({kWhite, {255, 0, 0}, {0, 0, 128}, kBlack});
-  bitmap.SetPixelFormat(TPixelFormat::pf16bit);
-  bitmap.SetPixelFormat(TPixelFormat::pf24bit);
+  SetPixelFormat(bitmap, TPixelFormat::pf16bit, TestRunner());
+  SetPixelFormat(bitmap, TPixelFormat::pf24bit, TestRunner());
   EXPECT_EQ(Row(bitmap), (std::vector<std::uint8_t>{255, 255, 255, 0, 0, 255, 132, 0, 0, 0, 0, 0}));
 
-  bitmap.SetPixelFormat(TPixelFormat::pf8bit);
-  bitmap.SetPixelFormat(TPixelFormat::pf4bit);
+  SetPixelFormat(bitmap, TPixelFormat::pf8bit, TestRunner());
+  SetPixelFormat(bitmap, TPixelFormat::pf4bit, TestRunner());
   EXPECT_EQ(Row(bitmap), (std::vector<std::uint8_t>{0xF9, 0x40, 0, 0}));
 
-  bitmap.SetPixelFormat(TPixelFormat::pf1bit);
+  SetPixelFormat(bitmap, TPixelFormat::pf1bit, TestRunner());
   EXPECT_EQ(Row(bitmap), (std::vector<std::uint8_t>{0b10000000, 0, 0, 0}));
 
-  bitmap.SetPixelFormat(TPixelFormat::pf32bit);
+  SetPixelFormat(bitmap, TPixelFormat::pf32bit, TestRunner());
   EXPECT_EQ(Row(bitmap), (std::vector<std::uint8_t>{255, 255, 255, 0, 0, 0, 0, 0, 0, 0, 0, 0,
                                                     0, 0, 0, 0}));
 }
@@ -218,7 +221,7 @@ TEST(ColorConversion, ConvertsEveryPixelOfALargerImageAsItConvertsAlone) {
 
   for (const TPixelFormat format : kTargetFormats) {
     TBitmap image = source;
-    image.SetPixelFormat(format);
+    SetPixelFormat(image, format, TestRunner());
     ASSERT_EQ(image.Stride(), RowStride(kWidth, image.BitCount()));
     ASSERT_EQ(image.Bits().size(), static_cast<std::size_t>(image.Stride()) * kHeight);
     const std::size_t used = (static_cast<std::size_t>(kWidth) * image.BitCount() + 7) / 8;
@@ -226,7 +229,7 @@ TEST(ColorConversion, ConvertsEveryPixelOfALargerImageAsItConvertsAlone) {
       for (int x = 0; x < kWidth; ++x) {
         TBitmap alone(1, 1, TPixelFormat::pfDevice);
         std::copy_n(source.ScanLine(y) + 4 * x, 4, alone.ScanLine(0));
-        alone.SetPixelFormat(format);
+        SetPixelFormat(alone, format, TestRunner());
         ASSERT_EQ(StoredPixel(image, x, y), StoredPixel(alone, 0, 0))
             << "bits " << image.BitCount() << " at " << x << "," << y;
       }
@@ -247,27 +250,49 @@ TEST(ColorConversion, ConvertsEveryRowOfABandedImageAsItConvertsAlone) {
 
   for (const TPixelFormat format : kTargetFormats) {
     TBitmap image = source;
-    image.SetPixelFormat(format);
+    SetPixelFormat(image, format, TestRunner());
     for (int y = 0; y < kHeight; ++y) {
       TBitmap alone(kWidth, 1, TPixelFormat::pfDevice);
       std::copy_n(source.ScanLine(y), 4 * kWidth, alone.ScanLine(0));
-      alone.SetPixelFormat(format);
+      SetPixelFormat(alone, format, TestRunner());
       ASSERT_TRUE(Row(image, y) == Row(alone)) << "bits " << image.BitCount() << " row " << y;
     }
   }
 }
 
+// A build of the colour index that fails (out of memory, on the workers at start-up) leaves no
+// index behind: the next conversion builds it and converts as ever.
+TEST(ColorConversion, AFailedIndexBuildIsBuiltAgainByTheNextConversion) {
+  bool asked = false;
+  const TTaskRunner outOfMemory = [&](int, const std::function<void(int)>&) {
+    asked = true;
+    throw std::bad_alloc();
+  };
+  bool failed = false;
+  try {
+    PrepareColorMatching(TPixelFormat::pf4bit, outOfMemory);
+  } catch (const std::bad_alloc&) {
+    failed = true;
+  }
+  if (!asked) GTEST_SKIP() << "an earlier test of this process built the index";
+  EXPECT_TRUE(failed);
+
+  TBitmap bitmap = DeviceRow({kWhite, {255, 0, 0}, {0, 0, 128}, kBlack});
+  SetPixelFormat(bitmap, TPixelFormat::pf4bit, TestRunner());
+  EXPECT_EQ(Row(bitmap), (std::vector<std::uint8_t>{0xF9, 0x40, 0, 0}));
+}
+
 TEST(ColorConversion, KeepsSizeAndPaddingOfLargerImages) {
   TBitmap bitmap(33, 3, TPixelFormat::pfDevice);
   for (auto& byte : bitmap.Bits()) byte = 255;
-  bitmap.SetPixelFormat(TPixelFormat::pf1bit);
+  SetPixelFormat(bitmap, TPixelFormat::pf1bit, TestRunner());
   EXPECT_EQ(bitmap.Stride(), 8);
   for (int y = 0; y < 3; ++y) {
     EXPECT_EQ(Row(bitmap, y), (std::vector<std::uint8_t>{255, 255, 255, 255, 0x80, 0, 0, 0}));
   }
 
   TBitmap empty(0, 5, TPixelFormat::pfDevice);
-  empty.SetPixelFormat(TPixelFormat::pf24bit);
+  SetPixelFormat(empty, TPixelFormat::pf24bit, TestRunner());
   EXPECT_TRUE(empty.Empty());
   EXPECT_EQ(empty.PixelFormat(), TPixelFormat::pf24bit);
 }

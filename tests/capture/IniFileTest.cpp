@@ -64,6 +64,20 @@ TEST_F(IniFileTest, ReadsByTheProfileRules) {
             std::nullopt);
 }
 
+TEST_F(IniFileTest, AValueHoldingCrOrNulReadsAsMissingAndTheOtherKeysStay) {
+  WriteBytes(QByteArray("[Prop]\nCr=a\rb\nNul=a\0b\nQuoted=\"\ra\"\nTrailingNul=ab\0\n"
+                        "Kept=x\nLong=", 62) +
+             QByteArray(2047, 'y') + QByteArray("\0z\n", 3));
+  const TIniFile file(Path());
+  const QString prop = QStringLiteral("Prop");
+  for (const char* key : {"Cr", "Nul", "Quoted", "TrailingNul"}) {
+    EXPECT_EQ(file.ReadString(prop, QString::fromLatin1(key)), std::nullopt) << key;
+  }
+  EXPECT_EQ(file.ReadString(prop, QStringLiteral("Kept")), QStringLiteral("x"));
+  // The cut to 2047 characters comes first: what is read holds no NUL.
+  EXPECT_EQ(file.ReadString(prop, QStringLiteral("Long")), QString(2047, 'y'));
+}
+
 TEST_F(IniFileTest, CutsAReadValueTo2047Characters) {
   WriteBytes("[A]\nK=" + QByteArray(3000, 'x') + "\n");
   EXPECT_EQ(TIniFile(Path()).ReadString(QStringLiteral("a"), QStringLiteral("k"))->size(), 2047);

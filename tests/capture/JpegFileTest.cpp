@@ -1,21 +1,24 @@
 #include "Bitmap.h"
+#include "ColorConversion.h"
 #include "Exception.h"
 #include "FakeServices.h"
+#include "ImageDecoders.h"
 #include "JpegBands.h"
 #include "JpegEncoder.h"
 #include "JpegFile.h"
-#include "TestFiles.h"
 #include "main.h"
+#include "TestFiles.h"
+#include "TestWorkers.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QStandardPaths>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <array>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <numeric>
 #include <fcntl.h>
 #include <jerror.h>
@@ -66,28 +69,6 @@ const Segment* Find(const std::vector<Segment>& segments, std::uint8_t marker, i
     if (s.marker == marker && nth-- == 0) return &s;
   }
   return nullptr;
-}
-
-struct Decoded {
-  int width = 0;
-  int height = 0;
-  Bytes rgb;
-};
-
-// Decodes with djpeg, independently of our encoder's code, into red, green, blue pixels.
-Decoded Decode(const QString& fileName) {
-  QProcess djpeg;
-  djpeg.start(QStringLiteral("djpeg"), {QStringLiteral("-pnm"), fileName});
-  if (!djpeg.waitForFinished(30000) || djpeg.exitCode() != 0) return {};
-  const QByteArray out = djpeg.readAllStandardOutput();
-  // "P6\n<w> <h>\n255\n" then the pixels.
-  const QList<QByteArray> header = out.left(64).split('\n');
-  if (header.size() < 4 || header[0] != "P6" || header[2] != "255") return {};
-  const QList<QByteArray> size = header[1].split(' ');
-  Decoded decoded{size.value(0).toInt(), size.value(1).toInt(), {}};
-  const qsizetype start = header[0].size() + header[1].size() + header[2].size() + 3;
-  decoded.rgb.assign(out.begin() + start, out.end());
-  return decoded;
 }
 
 double Psnr(const Bytes& a, const Bytes& b) {
@@ -199,7 +180,7 @@ class JpegFileTest : public ::testing::Test {
 TEST_F(JpegFileTest, WritesBaselineJfifAtQuality90WithStandardTables) {
   const QString name = Path("scene.jpg");
   // Not a multiple of the 16-pixel MCU in either direction.
-  SaveJpegToFile(MakeScene(37, 29), name);
+  SaveJpegToFile(MakeScene(37, 29), name, TestRunner());
   const std::vector<Segment> segments = ParseSegments(ReadFileBytes(name));
 
   // SOI, APP0, DQT, DQT, SOF0, DHT x 4, SOS, EOI: so no DRI, COM, Adobe or other segment.
@@ -265,8 +246,8 @@ TEST_F(JpegFileTest, DecodesToTheSourceImage) {
     SCOPED_TRACE(testing::Message() << width << "x" << height);
     const QString name = dir_.filePath(QStringLiteral("decoded%1x%2.jpg").arg(width).arg(height));
     const TBitmap scene = MakeScene(width, height);
-    SaveJpegToFile(scene, name);
-    const Decoded decoded = Decode(name);
+    SaveJpegToFile(scene, name, TestRunner());
+    const TDecodedImage decoded = DecodeJpeg(name);
     EXPECT_EQ(decoded.width, width);
     EXPECT_EQ(decoded.height, height);
     EXPECT_GT(Psnr(decoded.rgb, SourceRgb(scene)), 32.0);
@@ -281,13 +262,13 @@ TEST_F(JpegFileTest, OneBitImageGivesThreeComponentsOfBlackAndWhite) {
     for (int x = 0; x < 8; ++x) bitmap.ScanLine(y)[x] = ((x / 2 + y / 16) % 2) ? 0xFF : 0x00;
   }
   const QString name = Path("mono.jpg");
-  SaveJpegToFile(bitmap, name);
+  SaveJpegToFile(bitmap, name, TestRunner());
 
   const std::vector<Segment> segments = ParseSegments(ReadFileBytes(name));
   ASSERT_NE(Find(segments, 0xC0), nullptr);
   EXPECT_EQ(Find(segments, 0xC0)->payload[5], 3);
 
-  const Decoded decoded = Decode(name);
+  const TDecodedImage decoded = DecodeJpeg(name);
   ASSERT_EQ(decoded.rgb.size(), 64u * 32u * 3u);
   int white = 0;
   for (std::size_t i = 0; i < decoded.rgb.size(); i += 3) {
@@ -309,15 +290,15 @@ TEST(JpegBufferTest, ASecondEncodeIsAppended) {
     SCOPED_TRACE(testing::Message() << first << " then " << second);
     const TBitmap a = MakeScene(first, first * 5 / 8), b = MakeScene(second, second * 5 / 8);
     TJpegBuffer alone, both;
-    EncodeBitmapAsJpeg(a, alone);
+    EncodeBitmapAsJpeg(a, alone, TestRunner());
     const Bytes aBytes = BufferBytes(alone);
     TJpegBuffer bAlone;
-    EncodeBitmapAsJpeg(b, bAlone);
+    EncodeBitmapAsJpeg(b, bAlone, TestRunner());
     Bytes expected = aBytes;
     expected.insert(expected.end(), bAlone.data, bAlone.data + bAlone.size);
 
-    EncodeBitmapAsJpeg(a, both);
-    EncodeBitmapAsJpeg(b, both);
+    EncodeBitmapAsJpeg(a, both, TestRunner());
+    EncodeBitmapAsJpeg(b, both, TestRunner());
     EXPECT_EQ(BufferBytes(both), expected);
     EXPECT_LE(both.size, both.capacity);
   }
@@ -327,7 +308,7 @@ TEST_F(JpegFileTest, ImageWithoutPixelsGivesEmptyFile) {
   for (const auto& [width, height] : {std::pair{0, 5}, {5, 0}, {0, 0}}) {
     const QString name = Path("empty.jpg");
     QFile::remove(name);
-    SaveJpegToFile(TBitmap(width, height), name);
+    SaveJpegToFile(TBitmap(width, height), name, TestRunner());
     EXPECT_TRUE(QFile::exists(name));
     EXPECT_EQ(QFile(name).size(), 0);
   }
@@ -347,7 +328,7 @@ TEST_F(JpegFileTest, LibraryErrorGivesItsCodeAndLeavesNoFile) {
     ASSERT_EQ(SplitRows(height, JpegBandRows(65501, height)).size(), bands);
     const QString name = Path("wide.jpg");
     try {
-      SaveJpegToFile(TBitmap(65501, height, format), name);
+      SaveJpegToFile(TBitmap(65501, height, format), name, TestRunner());
       ADD_FAILURE() << "no error";
     } catch (const Exception& error) {
       EXPECT_EQ(error.Message(), QStringLiteral("JPEG エラー #%1").arg(int{JERR_IMAGE_TOO_BIG}));
@@ -364,12 +345,16 @@ TEST_F(JpegFileTest, FileThatCannotBeCreatedIsNamedInTheError) {
   other.flush();
   ASSERT_EQ(::flock(other.handle(), LOCK_EX), 0);
 
-  for (const QString& name : {Path("missing/shot1.jpg"), locked}) {
+  struct {
+    QString name, reason;
+  } const cases[] = {{Path("missing/shot1.jpg"), QStringLiteral("フォルダが見つかりません")},
+                     {locked, QStringLiteral("同じ名前のものが既にあります")}};
+  for (const auto& [name, reason] : cases) {
     try {
-      SaveJpegToFile(MakeScene(8, 8), name);
+      SaveJpegToFile(MakeScene(8, 8), name, TestRunner());
       ADD_FAILURE() << "no error for " << name.toStdString();
     } catch (const Exception& error) {
-      EXPECT_EQ(error.Message(), QStringLiteral("ファイル %1 を作成できません").arg(name));
+      EXPECT_EQ(error.Message(), QStringLiteral("ファイル %1 を作成できません. (%2)").arg(name, reason));
     }
   }
   EXPECT_EQ(ReadFileBytes(locked), (Bytes{'k', 'e', 'p', 't'}));
@@ -381,11 +366,12 @@ TEST_F(JpegFileTest, WriteCutShortIsReportedAndLeavesNoFile) {
   QString message;
   try {
     const TFileSizeLimit fullDisk(1000);
-    SaveJpegToFile(MakeScene(320, 200), name);
+    SaveJpegToFile(MakeScene(320, 200), name, TestRunner());
   } catch (const Exception& error) {
     message = error.Message();
   }
-  EXPECT_EQ(message, QStringLiteral("ストリームへの書き込みエラー"));
+  EXPECT_EQ(message, QStringLiteral("ストリームへの書き込みエラー. (%1)")
+                         .arg(QString::fromLocal8Bit(std::strerror(EFBIG))));
   EXPECT_FALSE(QFile::exists(name));
 }
 
@@ -418,9 +404,9 @@ TEST_F(JpegFileTest, LargeImageIsJoinedFromBandsWithRestartMarkers) {
   for (const BandedCase& c : kBandedCases) {
     SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
     TBitmap scene = MakeScene(c.width, c.height);
-    scene.SetPixelFormat(c.format);
+    SetPixelFormat(scene, c.format, TestRunner());
     const QString name = dir_.filePath(QStringLiteral("banded%1x%2.jpg").arg(c.width).arg(c.height));
-    SaveJpegToFile(scene, name);
+    SaveJpegToFile(scene, name, TestRunner());
     const Bytes file = ReadFileBytes(name);
     const TJpegInput input = c.format == TPixelFormat::pf24bit ? TJpegInput::Bgr : TJpegInput::Bgrx;
     EXPECT_TRUE(file == SingleCompressorFile(scene, input)) << "differs from one compressor's file";
@@ -453,20 +439,19 @@ TEST_F(JpegFileTest, LargeImageIsJoinedFromBandsWithRestartMarkers) {
   }
 }
 
-// libjpeg's own decoder and ImageMagick read the joined file as the image it was made from.
+// libjpeg's own decoder and Qt's JPEG reader read the joined file as the image it was made from.
 TEST_F(JpegFileTest, BandedFileDecodesToTheSourceImage) {
-  ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("convert")).isEmpty());
   for (const BandedCase& c : kBandedCases) {
     SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
     TBitmap scene = MakeScene(c.width, c.height);
-    scene.SetPixelFormat(c.format);
+    SetPixelFormat(scene, c.format, TestRunner());
     const QString name = dir_.filePath(QStringLiteral("joined%1x%2.jpg").arg(c.width).arg(c.height));
-    SaveJpegToFile(scene, name);
-    const Decoded decoded = Decode(name);
+    SaveJpegToFile(scene, name, TestRunner());
+    const TDecodedImage decoded = DecodeJpeg(name);
     EXPECT_EQ(decoded.width, c.width);
     EXPECT_EQ(decoded.height, c.height);
     EXPECT_GT(Psnr(decoded.rgb, SourceRgb(MakeScene(c.width, c.height))), 32.0);
-    EXPECT_TRUE(DecodeWithImageMagick(name) == decoded.rgb) << "ImageMagick reads other pixels";
+    EXPECT_TRUE(DecodeWithQt(name).rgb == decoded.rgb) << "Qt's reader reads other pixels";
   }
 }
 
@@ -482,7 +467,7 @@ TEST_F(JpegFileTest, JpegCaptureIsSavedUnderTheNextNumber) {
 
   main.HookHotKey1HotKey(nullptr, 1);
 
-  const Decoded decoded = Decode(Path("shot2.jpg"));
+  const TDecodedImage decoded = DecodeJpeg(Path("shot2.jpg"));
   ASSERT_EQ(decoded.width, 64);
   ASSERT_EQ(decoded.height, 48);
   EXPECT_NEAR(decoded.rgb[0], 0x33, 2);

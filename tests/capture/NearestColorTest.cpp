@@ -33,6 +33,15 @@ struct IndexCase {
 
 void PrintTo(const IndexCase& c, std::ostream* os) { *os << c.name; }
 
+// The matcher's answer for one colour: a row of one pixel.
+int Find(const TNearestColor& matcher, int r, int g, int b) {
+  const std::uint8_t pixel[4] = {static_cast<std::uint8_t>(b), static_cast<std::uint8_t>(g),
+                                 static_cast<std::uint8_t>(r), 0};
+  int found = -1;
+  matcher.MapRow(pixel, 1, [&](int, std::uint8_t index) { found = index; });
+  return found;
+}
+
 class NearestColorIndex : public testing::TestWithParam<IndexCase> {};
 
 // Cells of one answer, of two, of up to 4 and 16, and of more are kept each in their own way;
@@ -48,8 +57,7 @@ TEST_P(NearestColorIndex, AgreesWithTheBruteForceAnswerInEveryColourOfTheChecked
     for (int r = lowRed; r < lowRed + 8; ++r) {
       for (int g = lowGreen; g < lowGreen + 8; ++g) {
         for (int b = lowBlue; b < lowBlue + 8; ++b) {
-          const int found = matcher.Find(static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
-                                         static_cast<std::uint8_t>(b));
+          const int found = Find(matcher, r, g, b);
           if (found != BruteForceNearest(c.palette, r, g, b) && ++mismatches <= 5) {
             ADD_FAILURE() << "colour " << r << "," << g << "," << b << " got " << found;
           }
@@ -60,9 +68,9 @@ TEST_P(NearestColorIndex, AgreesWithTheBruteForceAnswerInEveryColourOfTheChecked
   EXPECT_EQ(mismatches, 0);
 }
 
-// MapRow must give the answers Find gives, whatever the fourth byte of a pixel holds.
-// Random colours, runs of one colour whose unused fourth byte changes, and black first.
-TEST(NearestColorIndex, MapsARowAsItFindsEachColour) {
+// A long row gets the nearest entry of each pixel, whatever the fourth byte of a pixel holds:
+// random colours, runs of one colour whose unused fourth byte changes, and black first.
+TEST(NearestColorIndex, MapsARowToTheNearestEntryOfEachPixel) {
   const TNearestColor matcher(HalftonePalette256());
   std::mt19937 random(7);
   std::vector<std::uint8_t> row(4 * 4096);
@@ -75,7 +83,7 @@ TEST(NearestColorIndex, MapsARowAsItFindsEachColour) {
   matcher.MapRow(row.data(), 4096, [&](int x, std::uint8_t index) { mapped[x] = index; });
   for (int x = 0; x < 4096; ++x) {
     const std::uint8_t* p = &row[4 * x];
-    ASSERT_EQ(mapped[x], matcher.Find(p[2], p[1], p[0])) << "pixel " << x;
+    ASSERT_EQ(mapped[x], BruteForceNearest(HalftonePalette256(), p[2], p[1], p[0])) << "pixel " << x;
   }
 }
 

@@ -1,6 +1,7 @@
 // The real program under a session manager of the test's own (XSMP over ICE, as the desktop's
 // manager speaks it): a session save writes the settings and the program goes on; it ends at
 // the session's end.
+#include "SmallDisk.h"
 #include "TestFiles.h"
 
 #include <QDir>
@@ -214,6 +215,22 @@ TEST_F(SessionEndTest, TheSessionsEndWhileTheWelcomeBoxIsOpenEndsTheProgramWithI
   EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(program.exitCode(), 0);
   EXPECT_TRUE(ReadFile(settings).contains("Mouse=0"));
+}
+
+// Nobody need be at the screen when the session ends: a box about settings that cannot be
+// written does not keep the program past its bound, and the exit status tells of the loss.
+TEST_F(SessionEndTest, TheSessionsEndWithSettingsThatCannotBeWrittenEndsAllTheSameWithStatusOne) {
+  SmallDisk disk(app.filePath(QStringLiteral("disk")));
+  SKIP_WITHOUT_A_SMALL_DISK(disk);
+  const QString target = app.filePath(QStringLiteral("disk/temirio.ini"));
+  WriteFile(target, "[Prop]\nSaveFileName=kept\n[Operate]\nMouse=1\n");
+  ASSERT_GT(SmallDisk::FillUp(app.filePath(QStringLiteral("disk/filler"))), 0);
+  ASSERT_TRUE(QFile::link(target, settings));
+  Start();
+  manager.Die();
+  ASSERT_TRUE(manager.ServeUntil([&] { return Ended(); }, 30000)) << "the box kept the program from ending";
+  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(program.exitCode(), 1);
 }
 
 }  // namespace

@@ -1,5 +1,4 @@
-// How a save reaches the disk: a full disk, a read-only folder and the temporary files of a
-// killed write. The full-disk cases use a small tmpfs of their own, which needs root.
+// How a save reaches the disk: a full disk, a read-only folder, a link, and the files beside it. The full-disk cases use a small tmpfs of their own, which needs root.
 #include "Exception.h"
 #include "IniFile.h"
 #include "SmallDisk.h"
@@ -163,21 +162,24 @@ TEST(SettingsFileWrite, ASettingsFileThatIsALinkStaysALink) {
   EXPECT_NE(Contents(target).find("Color=5\n"), std::string::npos);
 }
 
-TEST(SettingsFileWrite, ALaterWriteRemovesTheTemporaryFilesOfAKilledOne) {
+// A save makes no file of its own beside the settings file (its temporary file is unnamed until
+// it takes the settings file's place), so it removes none either: a file that looks like a
+// temporary one may be another program's, writing the same file from another display, whose
+// rename would then fail. What a killed save leaves is tested in SettingsFileKillTest.
+TEST(SettingsFileWrite, ASaveLeavesEveryOtherFileInTheFolderAlone) {
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("temirio.ini"));
   WriteFile(path, QByteArray::fromStdString(kSettings));
-  // What a write killed before its rename leaves, beside files that only look like it.
-  const QStringList others{"temirio.ini.backup", "other.ini.Ab12Cd.tmp", "temirio.ini.Ab-2Cd.tmp"};
-  WriteFile(dir.filePath(QStringLiteral("temirio.ini.Ab12Cd.tmp")), "[Prop]\n");
-  WriteFile(dir.filePath(QStringLiteral("temirio.ini.zz99ZZ.tmp")), "");
-  for (const QString& other : others) WriteFile(dir.filePath(other), "mine");
+  const QStringList others{"temirio.ini.Ab12Cd.tmp", "temirio.ini.zz99ZZ", "temirio.ini.backup",
+                           "other.ini.Ab12Cd.tmp"};
+  for (const QString& other : others) WriteFile(dir.filePath(other), "someone else's");
 
   EXPECT_EQ(SaveWith(path, "Color", QStringLiteral("5")), std::string());
   QStringList expected = others;
   expected << QStringLiteral("temirio.ini");
   expected.sort();
   EXPECT_EQ(Entries(dir.path()), expected);
+  for (const QString& other : others) EXPECT_EQ(ReadFile(dir.filePath(other)), "someone else's");
 }
 
 }  // namespace

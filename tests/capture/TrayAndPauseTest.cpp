@@ -1,15 +1,18 @@
 #include "ErrorDisplay.h"
 #include "Exception.h"
 #include "FakeServices.h"
+#include "FakeSettingsDialog.h"
+#include "DesktopTools.h"
 #include "TestFiles.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
-#include <QDialog>
+#include <QScopeGuard>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace temirio {
@@ -87,16 +90,22 @@ TEST_F(TrayAndPauseTest, APauseWhoseSaveFailsLeavesCaptureRunning) {
   EXPECT_TRUE(fakes.messages.boxes[0].text.endsWith(QStringLiteral(" に書き込めません.")));
 }
 
+// The settings dialog as the main window sees it, shown or not.
 TEST_F(TrayAndPauseTest, WhileTheSettingsDialogIsOpenAClickOnlyBringsTheProgramForward) {
-  QDialog dialog;
-  dialog.setObjectName(QStringLiteral("TCaptProp"));
-  dialog.show();
+  FakeSettingsDialog dialog;
+  CaptProp = &dialog;
+  const auto forget = qScopeGuard([] { CaptProp = nullptr; });
   main.CaptureSettings.Mouse = true;
   fakes.tray.Press(TTrayButton::Left);
   fakes.tray.Press(TTrayButton::Right);
   EXPECT_FALSE(main.Paused);
   EXPECT_TRUE(fakes.desktop.popups.empty());
   EXPECT_EQ(fakes.desktop.raised, (std::vector<QWidget*>{&main, &main}));
+
+  // Closed but not yet released: the clicks act again.
+  dialog.visible = false;
+  fakes.tray.Press(TTrayButton::Right);
+  EXPECT_EQ(fakes.desktop.popups.size(), 1u);
 }
 
 // Lets the event loop run, timers included, for about this long.
@@ -120,7 +129,7 @@ TEST_F(TrayAndPauseTest, TheCapturingPictureShowsOnlyWithIconOnAndKeepsTheTip) {
   EXPECT_EQ(callsAtTheGrab, 0u) << "the capturing picture would be in the capture";
   const QString paused = QStringLiteral("Temirio(停止中)");
   EXPECT_EQ(fakes.tray.calls, (std::vector<Call>{{Call::Modify, TTrayPicture::Capturing, paused}}));
-  RunEventsFor(600);
+  ASSERT_TRUE(WaitFor([&] { return fakes.tray.calls.size() == 2; }));
   EXPECT_EQ(fakes.tray.calls, (std::vector<Call>{{Call::Modify, TTrayPicture::Capturing, paused},
                                                  {Call::Modify, TTrayPicture::Running, paused}}));
 
@@ -128,8 +137,7 @@ TEST_F(TrayAndPauseTest, TheCapturingPictureShowsOnlyWithIconOnAndKeepsTheTip) {
   fakes.tray.calls.clear();
   main.CaptureSettings.SavePath = dir.filePath(QStringLiteral("missing"));
   EXPECT_THROW(main.HookHotKey1HotKey(nullptr, 1), Exception);
-  RunEventsFor(600);
-  ASSERT_EQ(fakes.tray.calls.size(), 2u);
+  ASSERT_TRUE(WaitFor([&] { return fakes.tray.calls.size() == 2; }));
   EXPECT_EQ(fakes.tray.calls[1].picture, TTrayPicture::Running);
 }
 
@@ -145,23 +153,34 @@ TEST_F(TrayAndPauseTest, TheCapturingPictureStaysAWhileAndIsDownForEveryGrab) {
   std::vector<std::vector<TTrayPicture>> atTheGrabs;
   fakes.screen.onGrab = [&] { atTheGrabs.push_back(pictures()); };
 
+  // The picture stays up for 300 ms from the capture's start; Qt's coarse timers may fire 5% early.
+  const auto upLongEnough = [](const QElapsedTimer& since) { return since.elapsed() >= 285; };
+  QElapsedTimer sinceCapture;
+  sinceCapture.start();
   main.HookHotKey1HotKey(nullptr, 1);
-  RunEventsFor(150);
-  EXPECT_EQ(pictures(), (std::vector{Capturing})) << "gone before it could be seen";
-  // Another capture while it is up takes it down for its grab and puts it up again after.
+  ASSERT_TRUE(WaitFor([&] { return pictures().size() == 2; }));
+  EXPECT_EQ(pictures(), (std::vector{Capturing, Running}));
+  EXPECT_TRUE(upLongEnough(sinceCapture)) << "gone after " << sinceCapture.elapsed() << " ms";
+
+  // Another capture while it is up takes it down for its grab and puts it up again after; the
+  // first capture's time no longer counts.
+  fakes.tray.calls.clear();
+  atTheGrabs.clear();
+  main.HookHotKey1HotKey(nullptr, 1);
+  sinceCapture.start();
   main.HookHotKey1HotKey(nullptr, 1);
   EXPECT_EQ(atTheGrabs, (std::vector<std::vector<TTrayPicture>>{{}, {Capturing, Running}}));
-  RunEventsFor(200);  // past the first capture's time, within the second's
   EXPECT_EQ(pictures(), (std::vector{Capturing, Running, Capturing}));
-  RunEventsFor(400);
+  ASSERT_TRUE(WaitFor([&] { return pictures().size() == 4; }));
   EXPECT_EQ(pictures(), (std::vector{Capturing, Running, Capturing, Running}));
+  EXPECT_TRUE(upLongEnough(sinceCapture)) << "gone after " << sinceCapture.elapsed() << " ms";
 
   // A key that only acts on a timer grabs nothing and leaves the picture up.
   fakes.tray.calls.clear();
   main.HookHotKey1HotKey(nullptr, 1);
   main.HookHotKey1HotKey(nullptr, 4);
   EXPECT_EQ(pictures(), (std::vector{Capturing, Capturing}));
-  RunEventsFor(500);
+  ASSERT_TRUE(WaitFor([&] { return pictures().back() == Running; }));
 
   // A pause puts its own picture up, which the running one does not replace afterwards.
   fakes.tray.calls.clear();
@@ -193,8 +212,7 @@ TEST_F(TrayAndPauseTest, ACaptureDuringAPrintoutGrabsWithoutTheOuterCapturesPict
   // The outer capture still runs when the nested one ends: the picture stays up until both have.
   ASSERT_FALSE(fakes.tray.calls.empty());
   EXPECT_EQ(fakes.tray.calls.back().picture, Capturing);
-  RunEventsFor(600);
-  EXPECT_EQ(fakes.tray.calls.back().picture, Running);
+  EXPECT_TRUE(WaitFor([&] { return fakes.tray.calls.back().picture == Running; }));
 }
 
 TEST_F(TrayAndPauseTest, ClosingRemovesTheIconAndWritesTheFileAlsoWhilePaused) {
@@ -216,6 +234,119 @@ TEST_F(TrayAndPauseTest, AFailedSaveAtTheCloseIsShownAndTheProgramEndsAllTheSame
   window.CloseProgram();  // a second request (a signal after the menu) changes nothing
   ASSERT_EQ(fakes.messages.boxes.size(), 1u);
   EXPECT_EQ(fakes.tray.calls, (std::vector<Call>{{Call::Remove, {}, {}}}));
+}
+
+// An earlier CloseProgram called QCoreApplication::exit with no exec running, which makes every
+// later loop return at once; one turn of exec clears that.
+void ForgetEarlierExits() {
+  QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+  QCoreApplication::exec();
+}
+
+// A box that waits as a real one does: its loop runs until CloseAll, or for ten seconds.
+struct WaitingBox {
+  explicit WaitingBox(FakeMessageBoxes& boxes) {
+    ForgetEarlierExits();
+    boxes.onCloseAll = [this] { loop.quit(); };
+    boxes.onShow = [this] {
+      if (whileOpen) QTimer::singleShot(0, &loop, whileOpen);
+      QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+      open.start();
+      loop.exec();
+      openMs = open.elapsed();
+    };
+  }
+  QEventLoop loop;
+  QElapsedTimer open;
+  qint64 openMs = -1;
+  std::function<void()> whileOpen;
+};
+
+class FailedCloseTest : public TrayAndPauseTest {
+ protected:
+  // A file where the folder would be: no folder can be made there, so no save succeeds.
+  FailedCloseTest() { WriteFile(dir.filePath(QStringLiteral("gone")), "not a folder"); }
+  TCaptMain window{fakes.Services(), dir.filePath(QStringLiteral("gone/temirio.ini"))};
+  WaitingBox box{fakes.messages};
+};
+
+TEST_F(FailedCloseTest, EndedFromOutsideItSaysWhyOnStandardErrorAndTheBoxGoesByItself) {
+  window.OutsideEndBoxMs = 200;
+  testing::internal::CaptureStderr();
+  window.CloseProgram(TCaptMain::TEndRequest::Outside);
+  const std::string stderrText = testing::internal::GetCapturedStderr();
+  ASSERT_EQ(fakes.messages.boxes.size(), 1u);
+  EXPECT_EQ(fakes.messages.closeAllCalls, 1);
+  EXPECT_LT(box.openMs, 5000) << "the box waited for its OK";
+  EXPECT_EQ(stderrText, "temirio: " + fakes.messages.boxes[0].text.toStdString() + "\n");
+  EXPECT_EQ(window.ExitStatus(), 1);
+}
+
+TEST_F(FailedCloseTest, ASecondRequestFromOutsideWhileTheBoxIsOpenEndsAtOnce) {
+  for (const auto first : {TCaptMain::TEndRequest::User, TCaptMain::TEndRequest::Outside}) {
+    TCaptMain ending(fakes.Services(), dir.filePath(QStringLiteral("gone/temirio.ini")));
+    ForgetEarlierExits();
+    fakes.messages.closeAllCalls = 0;
+    box.whileOpen = [&] {
+      // The menu's 終了 again changes nothing; a signal ends the box.
+      ending.CloseProgram(TCaptMain::TEndRequest::User);
+      EXPECT_EQ(fakes.messages.closeAllCalls, 0);
+      ending.CloseProgram(TCaptMain::TEndRequest::Outside);
+    };
+    testing::internal::CaptureStderr();
+    ending.CloseProgram(first);
+    const std::string stderrText = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(fakes.messages.closeAllCalls, 1);
+    EXPECT_LT(box.openMs, 5000);
+    EXPECT_EQ(ending.ExitStatus(), 1);
+    // The user who chose 終了 reads the box.
+    EXPECT_EQ(stderrText.empty(), first == TCaptMain::TEndRequest::User);
+  }
+}
+
+TEST_F(FailedCloseTest, TheUsersEndWaitsForTheBoxAndASaveThatWorksEndsWithStatusZero) {
+  window.OutsideEndBoxMs = 50;
+  box.whileOpen = [&] { QTimer::singleShot(500, &box.loop, &QEventLoop::quit); };
+  window.CloseProgram(TCaptMain::TEndRequest::User);
+  EXPECT_EQ(fakes.messages.closeAllCalls, 0);
+  EXPECT_GE(box.openMs, 400) << "the user's box did not wait for OK";
+  EXPECT_EQ(window.ExitStatus(), 1);
+
+  TCaptMain saved(fakes.Services(), Path());
+  ForgetEarlierExits();
+  saved.CloseProgram(TCaptMain::TEndRequest::Outside);
+  EXPECT_EQ(saved.ExitStatus(), 0);
+  EXPECT_EQ(fakes.messages.boxes.size(), 1u);
+}
+
+// Continuous capture into a folder that is gone, on real timer ticks: its error box waits while
+// the ticks go on failing under it without a second box, and a click on the icon pauses.
+TEST_F(TrayAndPauseTest, UnderTheErrorBoxOfContinuousCaptureTicksGoOnAndAClickPauses) {
+  main.CaptureSettings.Mouse = true;
+  main.CaptureSettings.DelayTime = 1;
+  main.CaptureSettings.SavePath = dir.filePath(QStringLiteral("missing"));
+  WaitingBox box(fakes.messages);
+  std::size_t grabsUnderTheBox = 0;
+  box.whileOpen = [&] {
+    fakes.tray.Press(TTrayButton::Left);
+    EXPECT_TRUE(main.Paused);
+    const std::size_t before = fakes.screen.grabs.size();
+    QTimer* poll = new QTimer(&box.loop);
+    QObject::connect(poll, &QTimer::timeout, &box.loop, [&, before] {
+      grabsUnderTheBox = fakes.screen.grabs.size() - before;
+      if (grabsUnderTheBox >= 2) box.loop.quit();
+    });
+    poll->start(20);
+  };
+  main.HookHotKey1HotKey(nullptr, 5);
+  QElapsedTimer waited;
+  waited.start();
+  while (fakes.messages.boxes.empty() && waited.elapsed() < 10000) {
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  }
+  EXPECT_GE(grabsUnderTheBox, 2u) << "continuous capture stopped under its box";
+  EXPECT_EQ(fakes.messages.boxes.size(), 1u);
+  main.HookHotKey1HotKey(nullptr, 5);
 }
 
 TEST_F(TrayAndPauseTest, ClosingWhileTheWelcomeBoxIsOpenWritesTheFileAndAddsNoIcon) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <new>
 #include <future>
 #include <set>
 #include <stdexcept>
@@ -61,6 +62,25 @@ TEST(WorkerPoolTest, APostedJobCanRunABatch) {
     result.set_value(sum);
   });
   EXPECT_EQ(result.get_future().get(), 49 * 50 / 2);
+}
+
+// What a posted job throws, itself or from a batch of its own, waits in its future: the worker
+// and the program go on, and the pool still runs what comes next.
+TEST(WorkerPoolTest, APostedJobThatThrowsEndsNothing) {
+  TWorkerPool pool(1);
+  std::future<void> outOfMemory = pool.Post([] { throw std::bad_alloc(); });
+  std::future<void> failedBatch = pool.Post([&] {
+    pool.Run(8, [](int index) {
+      if (index == 5) throw std::runtime_error("band failed");
+    });
+  });
+  EXPECT_THROW(outOfMemory.get(), std::bad_alloc);
+  EXPECT_THROW(failedBatch.get(), std::runtime_error);
+
+  std::atomic<int> done{0};
+  pool.Post([&] { ++done; }).get();
+  pool.Run(10, [&](int) { ++done; });
+  EXPECT_EQ(done, 11);
 }
 
 }  // namespace

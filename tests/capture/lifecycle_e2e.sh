@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # How the real program starts and ends: one instance per display whatever DISPLAY's spelling, a
-# start after kill -9, its own folder as the working folder, signals at awkward moments, a lost X
-# server, no X server at all, and a screen its boxes cannot be painted on.
+# start after kill -9, its own folder as the working folder, signals at awkward moments, a FIFO as
+# the settings file, a lost X server, no X server at all, and a screen its boxes cannot be
+# painted on.
 set -euo pipefail
 . "$TEMIRIO_SOURCE_DIR/tests/support/desktop.sh"
 make_app_folder
@@ -86,6 +87,18 @@ wait "$welcomed" || fail "SIGTERM during the welcome box: exit status $?"
 grep -q '^Mouse=0' "$settings" || fail "SIGTERM during the welcome box wrote no settings"
 icon_embedded && fail "an icon stays after the end"
 
+echo "a FIFO as the settings file: the start says so, SIGTERM ends it, the FIFO stays"
+rm -f "$settings"
+mkfifo "$settings"
+"$exe" &
+piped=$!
+wait_for 15 has_window_named Temirio || fail "no box for the FIFO (the start waits in open?)"
+kill -TERM "$piped"
+wait_for 15 ended "$piped" || fail "SIGTERM did not end a program whose settings file is a FIFO"
+wait "$piped" || fail "SIGTERM with a FIFO settings file: exit status $?"
+[ -p "$settings" ] || fail "the FIFO was replaced"
+rm -f "$settings"
+
 echo "when the X server goes away, the settings are still written"
 write_settings
 start_own_xvfb 640x480x24
@@ -108,8 +121,15 @@ status=$?
 set -e
 [ $status -eq 1 ] || fail "no X server: exit status $status"
 [ "$(wc -l <"$elsewhere/err")" -eq 1 ] || fail "no X server: $(cat "$elsewhere/err")"
-grep -q "X サーバーに接続できません.*:$((number + 1000))" "$elsewhere/err" ||
+[ "$(cat "$elsewhere/err")" = "temirio: X サーバーに接続できません (DISPLAY=:$((number + 1000)))" ] ||
   fail "no X server: the line says $(cat "$elsewhere/err")"
+set +e
+env -u DISPLAY "$exe" 2>"$elsewhere/err"
+status=$?
+set -e
+[ $status -eq 1 ] || fail "no DISPLAY: exit status $status"
+[ "$(cat "$elsewhere/err")" = "temirio: X サーバーに接続できません (DISPLAY が設定されていません)" ] ||
+  fail "no DISPLAY: the line says $(cat "$elsewhere/err")"
 
 echo "on an 8-bit indexed-colour screen the error also reaches standard error"
 write_settings

@@ -26,26 +26,23 @@ echo "Mouse is 0 on a first start: the right button pauses and resumes"
 read -r x y < <(tray_icon_centre)
 xdotool mousemove "$x" "$y" click 3
 wait_for 10 test -f "$settings" || fail "pausing did not write the settings file"
-wait_for 5 bash -c '[ "$(. '"$TEMIRIO_SOURCE_DIR"'/tests/support/desktop.sh; icon_pixels red)" -gt 20 ]' \
-  || fail "the paused icon has no red prohibition sign"
+wait_for 10 icon_shows red || fail "the paused icon has no red prohibition sign"
 sleep 0.7  # a second press within the double-click time is a double click, which does nothing
 xdotool mousemove "$x" "$y" click 3
-wait_for 5 bash -c '[ "$(. '"$TEMIRIO_SOURCE_DIR"'/tests/support/desktop.sh; icon_pixels red)" -lt 20 ]' \
-  || fail "resuming did not bring the running icon back"
+wait_for 10 icon_lacks red || fail "resuming did not bring the running icon back"
 
-menu_open() { xwininfo -root -tree | grep -E '^ {5}0x[0-9a-f]+ .*\("temirio" "Temirio"\)' | grep -qv ' 1x1+'; }
 echo "the middle button does nothing in an XEmbed tray"
 rm -f "$settings"
 sleep 0.7
 xdotool mousemove "$x" "$y" click 2
 sleep 1
 test -f "$settings" && fail "the middle button paused"
-menu_open && fail "the middle button opened the menu"
+tray_menu_open && fail "the middle button opened the menu"
 
 echo "the left button opens the menu at the cursor; 終了 writes the settings and ends"
 sleep 0.7
 xdotool mousemove "$x" "$y" click 1
-wait_for 10 menu_open || fail "no menu opened"
+wait_for 10 tray_menu_open || fail "no menu opened"
 # Near the screen's corner the menu is moved to fit, so the cursor is at one of its corners.
 read -r mw mh mx my < <(xwininfo -root -tree | grep -E '^ {5}0x[0-9a-f]+ .*\("temirio" "Temirio"\)' |
   grep -v ' 1x1+' | head -n 1 |
@@ -53,6 +50,7 @@ read -r mw mh mx my < <(xwininfo -root -tree | grep -E '^ {5}0x[0-9a-f]+ .*\("te
 [ "$x" -ge $((mx - 2)) ] && [ "$x" -le $((mx + mw + 2)) ] && [ "$y" -ge $((my - 2)) ] &&
   [ "$y" -le $((my + mh + 2)) ] || fail "the menu ($mw x $mh at $mx,$my) is not at the cursor ($x,$y)"
 # 設定, 終了, separator, ヘルプ: the second item ends the program.
+wait_for 10 keyboard_grabbed || fail "the menu did not take the keyboard"
 xdotool key Down Down Return
 wait_for 15 ended "$first" || fail "終了 did not end the program"
 wait "$first" || fail "the program ended with $?"

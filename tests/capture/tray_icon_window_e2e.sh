@@ -47,22 +47,34 @@ colormap() { xwininfo -id "$1" | awk '/Colormap:/ { print $2 }'; }
   fail "the icon window has a colormap of its own ($(colormap "$icon"))"
 
 echo "the capturing picture: up while the capture runs, about 300 ms at least, not in the capture"
-sleep 0.5
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
-# Each sample is the icon window at a moment, with whether the capture's file was there yet.
-for _ in $(seq 100); do
-  at=$(now_ms)
-  xwd -id "$icon" -silent >"$samples/$at.xwd"
-  [ -e "$shots/shot1.bmp" ] && echo "$at file" || echo "$at none"
-done >"$samples/index" &
+yellow() { convert "xwd:$samples/$1.xwd" txt:- 2>/dev/null | grep -ci yellow || true; }
+# Each sample is the icon window at a moment, with whether the capture's file was there yet. The
+# sampler runs until told to stop, once the running picture is seen back after the capture.
+stop=$app/stop-sampling
+sample_until_stopped() {
+  local deadline=$((SECONDS + 30)) at
+  until [ -e "$stop" ] || [ $SECONDS -ge $deadline ]; do
+    at=$(now_ms)
+    xwd -id "$icon" -silent >"$samples/$at.xwd"
+    [ -e "$shots/shot1.bmp" ] && echo "$at file" || echo "$at none"
+  done >"$samples/index"
+}
+sample_until_stopped &
 sampler=$!
-sleep 0.2
+wait_for 10 test -s "$samples/index" || fail "the sampler took no sample"
 pressed=$(now_ms)
 xdotool key ctrl+alt+a
+wait_for 15 test -s "$shots/shot1.bmp" || fail "the hotkey gave no file"
+# The file's last bytes come before the picture goes back: wait for the icon without yellow.
+wait_for 15 icon_lacks yellow || fail "the running picture did not come back"
+# The samples end on one taken after the running picture was seen back.
+back=$(now_ms)
+sampled_since() { [ "$(tail -n 1 "$samples/index" | cut -d' ' -f1)" -gt "$1" ]; }
+wait_for 10 sampled_since "$back" || fail "the sampler stopped"
+touch "$stop"
 wait "$sampler"
-wait_for 10 test -s "$shots/shot1.bmp" || fail "the hotkey gave no file"
 
-yellow() { convert "xwd:$samples/$1.xwd" txt:- 2>/dev/null | grep -ci yellow || true; }
 seen_before_file=0 last_yellow=0 last_sample=0
 while read -r at file; do
   last_sample=$at

@@ -18,16 +18,13 @@ class HookHotKeyTest : public ::testing::Test {
     hotKey.OnHotKey = [this](QObject* Sender, int Index) {
       EXPECT_EQ(Sender, &hotKey);
       presses.push_back(Index);
-      activatedBeforeHandler = keys.activated.size();
     };
   }
 
   FakeKeyGrabber keys;
   FakeMessageBoxes messages;
-  QWidget owner;
-  THookHotKey hotKey{&owner, keys, messages};
+  THookHotKey hotKey{keys, messages};
   std::vector<int> presses;
-  std::size_t activatedBeforeHandler = 0;
 };
 
 TEST_F(HookHotKeyTest, PressesReportTheIdentifierTheyWereRegisteredUnder) {
@@ -68,6 +65,33 @@ TEST_F(HookHotKeyTest, RefusesACombinationThatIsAlreadyHeld) {
   EXPECT_EQ(hotKey.RegisterResult(3), TGrabResult::Grabbed);
 }
 
+// A desktop that cannot serve an index, or takes no grab at all, refuses with its reason; the
+// index's own reason comes first, and the grabber is not asked for it.
+TEST_F(HookHotKeyTest, AHotKeyThisDesktopCannotServeIsRefusedWithTheReason) {
+  hotKey.SetNotPossible(2, QStringLiteral("ウィンドウの位置がわかりません"));
+  EXPECT_FALSE(hotKey.RegisterShortCut(2, 0xC041));
+  EXPECT_EQ(hotKey.RegisterResult(2), TGrabResult::NotPossibleHere);
+  EXPECT_EQ(hotKey.NotPossibleReason(2), u"ウィンドウの位置がわかりません");
+  EXPECT_TRUE(keys.grabs.empty());
+  EXPECT_TRUE(hotKey.RegisterShortCut(1, 0xC041));
+  EXPECT_EQ(hotKey.NotPossibleReason(1), QString());
+
+  keys.notPossibleReason = QStringLiteral("キー設定で割り当ててください");
+  EXPECT_FALSE(hotKey.RegisterShortCut(3, 0x207B));
+  EXPECT_EQ(hotKey.RegisterResult(3), TGrabResult::NotPossibleHere);
+  EXPECT_EQ(hotKey.NotPossibleReason(3), u"キー設定で割り当ててください");
+  EXPECT_FALSE(hotKey.RegisterShortCut(2, 0x207B));
+  EXPECT_EQ(hotKey.NotPossibleReason(2), u"ウィンドウの位置がわかりません");
+  EXPECT_FALSE(hotKey.UnregisterShortCut(3));
+
+  // Served again: the index is the grabber's to answer, and a success clears the reason.
+  keys.notPossibleReason.clear();
+  hotKey.SetNotPossible(2, QString());
+  EXPECT_TRUE(hotKey.RegisterShortCut(2, 0x207B));
+  EXPECT_EQ(hotKey.RegisterResult(2), TGrabResult::Grabbed);
+  EXPECT_EQ(hotKey.NotPossibleReason(2), QString());
+}
+
 TEST_F(HookHotKeyTest, UnregisteringDropsWhatTheIdentifierHolds) {
   for (int index = 1; index <= 5; ++index) EXPECT_FALSE(hotKey.UnregisterShortCut(index));
   ASSERT_TRUE(hotKey.RegisterShortCut(1, 0xC041));
@@ -84,7 +108,7 @@ TEST_F(HookHotKeyTest, UnregisteringDropsWhatTheIdentifierHolds) {
 
 TEST_F(HookHotKeyTest, DestructionDropsEveryGrab) {
   {
-    THookHotKey other(&owner, keys, messages);
+    THookHotKey other(keys, messages);
     ASSERT_TRUE(other.RegisterShortCut(1, 0xC041));
     ASSERT_TRUE(other.RegisterShortCut(5, 0x207B));
   }
@@ -106,23 +130,10 @@ TEST_F(HookHotKeyTest, AHandlerErrorIsShownOncePerPressAndLaterPressesStillArriv
   EXPECT_EQ(messages.boxes[0].icon, MessageIcon::Error);
 }
 
-TEST_F(HookHotKeyTest, ActivateBringsTheOwnerForwardBeforeTheHandler) {
-  ASSERT_TRUE(hotKey.RegisterShortCut(1, 0xC041));
-  keys.Press(kCtrlAltA);
-  EXPECT_EQ(keys.activated, std::vector<QWidget*>{&owner});
-  EXPECT_EQ(activatedBeforeHandler, 1u);
-
-  hotKey.Activate = false;
-  keys.Press(kCtrlAltA);
-  EXPECT_EQ(keys.activated.size(), 1u);
-  EXPECT_EQ(presses.size(), 2u);
-}
-
 TEST_F(HookHotKeyTest, WithoutAHandlerAPressChangesNothing) {
   hotKey.OnHotKey = nullptr;
   ASSERT_TRUE(hotKey.RegisterShortCut(1, 0xC041));
   EXPECT_TRUE(keys.Press(kCtrlAltA));
-  EXPECT_TRUE(keys.activated.empty());
   EXPECT_TRUE(messages.boxes.empty());
 }
 

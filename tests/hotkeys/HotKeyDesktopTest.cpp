@@ -17,15 +17,17 @@
 #include <QThread>
 #include <QWidget>
 #include <gtest/gtest.h>
+#include <xcb/record.h>
 #include <xcb/xcb.h>
-// xcb's XKB header names a structure member "explicit", a keyword of C++.
-#define explicit explicit_
-#include <xcb/xkb.h>
-#undef explicit
+#include "XcbXkb.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <string_view>
+#include <thread>
 
 namespace temirio {
 namespace {
@@ -68,14 +70,35 @@ class OtherClient {
 
   // True when the server let this client grab the key.
   bool Grab(std::uint16_t modifiers, std::uint32_t keySym = kKeySymA) {
+    return GrabCode(modifiers, KeyCodeOf(keySym));
+  }
+  bool GrabCode(std::uint16_t modifiers, xcb_keycode_t keyCode) {
     const XcbError error(
         xcb_request_check(connection_,
-                          xcb_grab_key_checked(connection_, 0, root_, modifiers, KeyCodeOf(keySym),
+                          xcb_grab_key_checked(connection_, 0, root_, modifiers, keyCode,
                                                XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC)));
     return !error;
   }
 
+  // Takes the whole keyboard, as an open menu does; true when the server gave it.
+  bool GrabKeyboard() {
+    const XcbReply<xcb_grab_keyboard_reply_t> reply(xcb_grab_keyboard_reply(
+        connection_,
+        xcb_grab_keyboard(connection_, 0, root_, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC,
+                          XCB_GRAB_MODE_ASYNC),
+        nullptr));
+    return reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
+  }
+  void UngrabKeyboard() {
+    xcb_ungrab_keyboard(connection_, XCB_CURRENT_TIME);
+    Sync();
+  }
+
  private:
+  void Sync() {
+    std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+  }
+
   xcb_connection_t* connection_;
   xcb_window_t root_ = 0;
 };
@@ -112,8 +135,7 @@ class HotKeyDesktopTest : public ::testing::Test {
   static inline QProcess* focusWindow = nullptr;
   XcbKeyGrabber keys;
   FakeMessageBoxes messages;
-  QWidget owner;
-  THookHotKey hotKey{&owner, keys, messages};
+  THookHotKey hotKey{keys, messages};
   std::vector<int> presses;
 };
 
@@ -185,14 +207,14 @@ TEST_F(HotKeyDesktopTest, UnregisteringFreesTheCombinationForOthers) {
 
 TEST_F(HotKeyDesktopTest, TwoComponentsOfOneProgramDoNotShareACombination) {
   ASSERT_TRUE(hotKey.RegisterShortCut(1, kCtrlAltA));
-  THookHotKey second(&owner, keys, messages);
+  THookHotKey second(keys, messages);
   EXPECT_FALSE(second.RegisterShortCut(1, kCtrlAltA));
   EXPECT_EQ(second.RegisterResult(1), TGrabResult::HeldByOurHotKey);
 }
 
 TEST_F(HotKeyDesktopTest, RegistrationsDoNotOutliveTheComponent) {
   {
-    THookHotKey shortLived(&owner, keys, messages);
+    THookHotKey shortLived(keys, messages);
     ASSERT_TRUE(shortLived.RegisterShortCut(1, kCtrlAltA));
   }
   EXPECT_TRUE(OtherClient().Grab(kCtrlAlt));
@@ -240,20 +262,175 @@ TEST_F(HotKeyDesktopTest, GrabsFollowTheKeyWhenTheLayoutSwitches) {
   EXPECT_TRUE(WaitFor([&] { return presses.size() == 2; }));
 }
 
-TEST_F(HotKeyDesktopTest, ActivateBringsTheOwnerForward) {
-  owner.setWindowTitle(QStringLiteral("owner"));
-  owner.resize(200, 100);
-  owner.show();
-  ASSERT_TRUE(WaitFor([&] { return owner.isActiveWindow(); }));
-  Xdotool({"search", "--sync", "--class", "xlogo", "windowactivate", "--sync"});
-  ASSERT_TRUE(WaitFor([&] { return !owner.isActiveWindow(); }));
+// The GrabKey and UngrabKey requests that this process's Qt connection sends, as the server's
+// RECORD extension sees them, in order.
+class TKeyGrabRequests {
+ public:
+  struct TRequest {
+    bool grab;
+    std::uint8_t keyCode;
+    std::uint16_t modifiers;
+  };
 
-  hotKey.Activate = true;
+  TKeyGrabRequests() {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_record_client_spec_t client = xcb_get_setup(x11->connection())->resource_id_base;
+    xcb_record_range_t range{};
+    range.core_requests.first = XCB_GRAB_KEY;
+    range.core_requests.last = XCB_UNGRAB_KEY;
+    context_ = xcb_generate_id(control_);
+    const XcbError error(xcb_request_check(
+        control_, xcb_record_create_context_checked(control_, context_, 0, 1, 1, &client, &range)));
+    if (error) return;
+    reader_ = std::thread([this] {
+      const xcb_record_enable_context_cookie_t cookie = xcb_record_enable_context(data_, context_);
+      while (xcb_record_enable_context_reply_t* reply =
+                 xcb_record_enable_context_reply(data_, cookie, nullptr)) {
+        const bool ended = reply->category == 5;  // EndOfData
+        if (reply->category == 1) Take(xcb_record_enable_context_data(reply),
+                                       xcb_record_enable_context_data_length(reply));
+        std::free(reply);
+        if (ended) break;
+      }
+    });
+    recording_ = true;
+  }
+  ~TKeyGrabRequests() {
+    if (recording_) {
+      xcb_record_disable_context(control_, context_);
+      xcb_flush(control_);
+      reader_.join();
+      xcb_record_free_context(control_, context_);
+    }
+    xcb_disconnect(data_);
+    xcb_disconnect(control_);
+  }
+  bool Recording() const { return recording_; }
+  std::vector<TRequest> Requests() {
+    const std::lock_guard lock(mutex_);
+    return requests_;
+  }
+
+ private:
+  // Requests as the client sent them, one after another, each with its length in words.
+  void Take(const std::uint8_t* bytes, int length) {
+    const std::lock_guard lock(mutex_);
+    for (int at = 0; at + 12 <= length;) {
+      std::uint16_t words = 0;
+      std::memcpy(&words, bytes + at + 2, 2);
+      std::uint16_t modifiers = 0;
+      std::memcpy(&modifiers, bytes + at + 8, 2);
+      if (bytes[at] == XCB_GRAB_KEY) requests_.push_back({true, bytes[at + 10], modifiers});
+      if (bytes[at] == XCB_UNGRAB_KEY) requests_.push_back({false, bytes[at + 1], modifiers});
+      if (words == 0) break;
+      at += words * 4;
+    }
+  }
+
+  xcb_connection_t* control_ = xcb_connect(nullptr, nullptr);
+  xcb_connection_t* data_ = xcb_connect(nullptr, nullptr);
+  xcb_record_context_t context_ = 0;
+  bool recording_ = false;
+  std::thread reader_;
+  std::mutex mutex_;
+  std::vector<TRequest> requests_;
+};
+
+// A mapping change that moves no key (a new keyboard device, the first XTEST event on a fresh
+// server) leaves every grab as it is, so no press falls between an ungrab and a grab; one that
+// moves the key takes the new key before it lets the old one go.
+TEST_F(HotKeyDesktopTest, AMappingChangeTouchesOnlyTheGrabsOfKeysThatMove) {
   ASSERT_TRUE(hotKey.RegisterShortCut(1, kCtrlAltA));
-  ASSERT_TRUE(PressUntil(1));
-  EXPECT_TRUE(WaitFor([&] { return owner.isActiveWindow(); }));
-  owner.hide();
-  Xdotool({"search", "--sync", "--class", "xlogo", "windowactivate", "--sync"});
+  OtherClient probe;
+  const int a = probe.KeyCodeOf(kKeySymA);
+  const int q = probe.KeyCodeOf(0x71);
+  TKeyGrabRequests requests;
+  ASSERT_TRUE(requests.Recording());
+  // The same symbols again: every client hears of a new mapping.
+  RunTool(QStringLiteral("xmodmap"), {"-e", QStringLiteral("keycode %1 = q Q").arg(q)});
+  RunTool(QStringLiteral("xmodmap"),
+          {"-e", QStringLiteral("keycode %1 = q Q").arg(a), "-e",
+           QStringLiteral("keycode %1 = a A").arg(q)});
+  ASSERT_TRUE(WaitFor([&] { return OtherClient().Grab(kCtrlAlt, 0x71); }));
+  ASSERT_TRUE(WaitFor([&] {
+    const auto all = requests.Requests();
+    return std::count_if(all.begin(), all.end(), [&](const auto& r) { return !r.grab; }) > 0;
+  }));
+  const auto all = requests.Requests();
+  ASSERT_FALSE(all.empty());
+  // The first request is the grab of the moved key: the unchanged mapping asked for nothing.
+  EXPECT_TRUE(all.front().grab);
+  bool released = false;
+  for (const auto& request : all) {
+    if (!request.grab) {
+      EXPECT_EQ(request.keyCode, a);
+      released = true;
+    } else {
+      EXPECT_FALSE(released) << "a grab after the release of the old key";
+      EXPECT_EQ(request.keyCode, q);
+    }
+  }
+  EXPECT_TRUE(PressUntil(1));
+  RunTool(QStringLiteral("xmodmap"),
+          {"-e", QStringLiteral("keycode %1 = a A").arg(a), "-e",
+           QStringLiteral("keycode %1 = q Q").arg(q)});
+  EXPECT_TRUE(WaitFor([&] { return OtherClient().Grab(kCtrlAlt, 0x71); }));
+}
+
+// While another client holds the whole keyboard (an open menu) the passive grab cannot fire; the
+// press still reaches the handler, once, and once again after the keyboard is back.
+TEST_F(HotKeyDesktopTest, APressWhileAnotherClientHoldsTheKeyboardReachesTheHandlerOnce) {
+  ASSERT_TRUE(hotKey.RegisterShortCut(2, kCtrlAltA));
+  {
+    OtherClient menu;
+    ASSERT_TRUE(menu.GrabKeyboard());
+    ASSERT_TRUE(PressUntil(1));
+    WaitFor([] { return false; }, 300);
+    EXPECT_EQ(presses, std::vector<int>{2});
+    menu.UngrabKeyboard();
+  }
+  ASSERT_TRUE(PressUntil(2));
+  WaitFor([] { return false; }, 300);
+  EXPECT_EQ(presses, (std::vector<int>{2, 2}));
+}
+
+// A layout without Latin letters, alone or before a Latin one: a letter's hotkey is its key
+// whichever layout is chosen.
+TEST_F(HotKeyDesktopTest, ALetterHotKeyFiresOnLayoutsWithoutLatinLetters) {
+  struct UsLayoutAfterwards {
+    ~UsLayoutAfterwards() {
+      RunTool(QStringLiteral("setxkbmap"), {"-layout", "us", "-option", ""});
+    }
+  } usLayoutAfterwards;
+  const int usA = OtherClient().KeyCodeOf(kKeySymA);
+  const struct {
+    const char* layout;
+    const char* letterA;  // what the A key types in the first group
+  } layouts[] = {{"ru,us", "Cyrillic_ef"}, {"gr", "Greek_alpha"}};
+  std::size_t count = 0;
+  for (const auto& layout : layouts) {
+    SCOPED_TRACE(layout.layout);
+    RunTool(QStringLiteral("setxkbmap"),
+            {"-layout", layout.layout, "-option", "", "-option", "grp:caps_toggle"});
+    ASSERT_TRUE(WaitFor([&] { return OtherClient().KeyCodeOf(kKeySymA) != usA; }));
+    ASSERT_TRUE(hotKey.RegisterShortCut(1, kCtrlAltA));
+    // Held by us on the key that types A on a US keyboard.
+    EXPECT_TRUE(WaitFor([&] {
+      return !OtherClient().GrabCode(kCtrlAlt, static_cast<xcb_keycode_t>(usA));
+    }));
+    Xdotool({"key", QStringLiteral("ctrl+alt+%1").arg(QLatin1StringView(layout.letterA))});
+    EXPECT_TRUE(WaitFor([&] { return presses.size() == count + 1; }));
+    ++count;
+    if (std::string_view(layout.layout) == "ru,us") {
+      // The Latin group chosen: the same key.
+      Xdotool({"key", "ISO_Next_Group"});
+      Xdotool({"key", "ctrl+alt+a"});
+      EXPECT_TRUE(WaitFor([&] { return presses.size() == count + 1; }));
+      ++count;
+      Xdotool({"key", "ISO_Next_Group"});
+    }
+    EXPECT_TRUE(hotKey.UnregisterShortCut(1));
+  }
 }
 
 // The program itself: the stored hotkey, pressed on the desktop, writes a capture file.

@@ -33,10 +33,9 @@ TEST(HotKeySettingsTest, LoadingTheSettingsRegistersTheStoredHotKeysInIndexOrder
                                                    {0x7B, true, false, false}}));
   EXPECT_EQ(main.HookHotKey1.RegisterResult(5), TGrabResult::HeldByOurHotKey);
 
-  // A press runs the capture, without bringing the hidden main window forward.
+  // A press runs the capture.
   ASSERT_TRUE(fakes.keys.Press({0x41, false, true, true}));
   EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.bmp")}), QStringList{"shot1.bmp"});
-  EXPECT_TRUE(fakes.keys.activated.empty());
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ TEST(ShortCutTest, FormatsValues) {
       {0x0087, "F24"},
       {0x1F41, "A"},       // bits 8 to 12 do not change the name
       {0x206A, "Shift+Num *"},
-      {0x00BA, ";"},
+      {0x00BA, ":"},
       {0x006F, "Num /"},
       {0x0090, "Num Lock"},
       {0x002C, "Prnt Scrn"},
@@ -88,12 +88,31 @@ TEST(ShortCutTest, EveryNameParsesBackToTheLowestCodeWithIt) {
   }
 }
 
-TEST(ShortCutTest, SystemKeyNamesAreThoseOfAUsLayout) {
-  EXPECT_EQ(SystemKeyName(0x6A), "Num *");
-  EXPECT_EQ(SystemKeyName(0xBA), ";");
-  EXPECT_EQ(SystemKeyName(0xDE), "'");
-  EXPECT_EQ(SystemKeyName(0x91), "Scroll Lock");
-  // Codes that stand for no key of a US keyboard have no name.
+// The names of a Japanese Windows system: its keyboard's own keys, and the punctuation keys by
+// what they type on it.
+TEST(ShortCutTest, SystemKeyNamesAreThoseOfAJapaneseSystem) {
+  const struct {
+    int key;
+    const char* name;
+  } cases[] = {
+      {0x6A, "Num *"}, {0x91, "Scroll Lock"}, {0xBA, ":"},        {0xBB, ";"},
+      {0xC0, "@"},     {0xDE, "^"},           {0xDC, "\\"},       {0xE2, "ろ"},
+      {0x1C, "変換"},  {0x1D, "無変換"},      {0xF0, "英数"},     {0xF2, "ひらがな"},
+      {0xF3, "半角/全角"}, {0xF4, "半角/全角"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(SystemKeyName(static_cast<std::uint8_t>(c.key)), QString::fromUtf8(c.name)) << c.key;
+  }
+  // 半角/全角 is stored by its first code; a US system's names still read back.
+  EXPECT_EQ(ParseShortCut(QString::fromUtf8("Ctrl+Alt+半角/全角")), 0xC0F3);
+  EXPECT_EQ(ParseShortCut(QStringLiteral("Ctrl+Alt+`")), 0xC0C0);
+  EXPECT_EQ(ParseShortCut(QStringLiteral("Ctrl+Alt+'")), 0xC0DE);
+  EXPECT_EQ(ParseShortCut(QStringLiteral("Alt+=")), 0x80BB);
+  EXPECT_EQ(FormatShortCut(0xC0C0), "Ctrl+Alt+@");
+  // The "^" key is no Ctrl prefix: nothing follows it.
+  EXPECT_EQ(ParseShortCut(QStringLiteral("Ctrl+Alt+^")), 0xC0DE);
+  EXPECT_EQ(ParseShortCut(QStringLiteral("^^")), 0x40DE);
+  // Codes that stand for no key of a keyboard have no name.
   for (const int key : {0x00, 0x01, 0x07, 0x0A, 0x3A, 0x40, 0x88, 0xFF}) {
     EXPECT_EQ(SystemKeyName(static_cast<std::uint8_t>(key)), QString()) << key;
   }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # cpack -G DEB builds the Debian package: its control fields (dependencies found by
-# dpkg-shlibdeps, the recommended font and xdg-utils) and its files under /usr.
+# dpkg-shlibdeps, the Japanese font and Qt's translation, xdg-utils recommended), its files under
+# /usr, a binary built with Debian's hardening, and lintian finds no error or warning in it.
 set -euo pipefail
 export LC_ALL=C.UTF-8
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -23,17 +24,45 @@ depends=$(field Depends)
 for library in libqt6widgets6 libqt6printsupport6 libjpeg62-turbo libsdl2-2.0-0 libxcb1 libc6; do
   grep -q "\b$library\b" <<<"$depends" || fail "Depends lacks $library: $depends"
 done
-[ "$(field Recommends)" = "fonts-ipafont-gothic | fonts-noto-cjk | fonts-vlgothic, xdg-utils" ] \
-  || fail "Recommends is '$(field Recommends)'"
+# Without a font that has its characters every text is a row of boxes; Qt's own texts come
+# from its translation.
+[[ "$depends" == "fonts-ipafont-gothic | fonts-japanese-gothic, qt6-translations-l10n, "* ]] \
+  || fail "Depends lacks the font or the translation: $depends"
+[ "$(field Recommends)" = xdg-utils ] || fail "Recommends is '$(field Recommends)'"
+shown=$(grep -oP '<string>Ver \K[0-9.]+' "$TEMIRIO_SOURCE_DIR/resources/forms/Unit2.ui")
+[ "$(field Version)" = "$shown" ] || fail "version $(field Version), the about page shows $shown"
+[[ "$(field Maintainer)" =~ ^[^\<]+\ \<[^@\>]+@[^\>]+\>$ ]] || fail "maintainer '$(field Maintainer)' has no address"
 
 echo "files"
 dpkg-deb -c "$deb"
 diff <(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $NF}' | sed 's|^\./usr/||' | sort) \
   <(sort "$here/installed_files.txt") || fail "the package's files differ from the list"
 
-echo "the program in a release package is stripped"
+echo "the licence and the changelog, where Debian keeps them"
+dpkg-deb -x "$deb" "$out/root"
+doc=$out/root/usr/share/doc/temirio
+grep -qx 'License: Expat' "$doc/copyright" || fail "the copyright file names no MIT (Expat) licence"
+zcat "$doc/changelog.gz" | head -1 | grep -qx "temirio ($(field Version)) unstable; urgency=medium" \
+  || fail "the changelog does not start with this version: $(zcat "$doc/changelog.gz" | head -1)"
+
 if [ "$TEMIRIO_BUILD_TYPE" != Debug ]; then
-  dpkg-deb -x "$deb" "$out/root"
-  file "$out/root/usr/bin/temirio" | grep -q ', stripped' || fail "not stripped: $(file "$out/root/usr/bin/temirio")"
+  echo "the program in a release package is stripped"
+  program=$out/root/usr/bin/temirio
+  file "$program" | grep -q ', stripped' || fail "not stripped: $(file "$program")"
 fi
+# A sanitizer or debug build goes without Debian's hardening.
+if [ "$TEMIRIO_HARDENED" = ON ]; then
+  echo "the program is built with Debian's hardening"
+  program=$out/root/usr/bin/temirio
+  # Read whole: grep -q would end the pipe early and readelf would fail under pipefail.
+  grep -q GNU_RELRO <<<"$(readelf -lW "$program")" || fail "no read-only relocations (relro)"
+  grep -qE 'BIND_NOW|FLAGS_1.*NOW' <<<"$(readelf -dW "$program")" \
+    || fail "relocations not bound at start (bindnow)"
+  grep -qE '__[a-z]+_chk@' <<<"$(readelf --dyn-syms -W "$program")" || fail "no fortified functions"
+fi
+
+echo "lintian finds no error or warning"
+lintian --pedantic --display-info --fail-on error,warning "$deb" 2>&1 | tee "$out/lintian.log" \
+  || fail "lintian: $(grep -E '^[EW]:' "$out/lintian.log")"
+! grep -E '^[EW]:' "$out/lintian.log" || fail "lintian reports errors or warnings"
 echo "PASS"

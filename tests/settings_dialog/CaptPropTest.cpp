@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFontInfo>
+#include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -55,6 +57,7 @@ class CaptPropTest : public ::testing::Test {
     main.CaptureSettings.ActiveWindow = QStringLiteral("Ctrl+Alt+W");
     main.CaptureSettings.SaveFileName = QStringLiteral("stored");
     main.CaptureSettings.Color = 4;
+    main.NewSettingsDialog = NewCaptProp;
   }
   ~CaptPropTest() override {
     CaptProp = nullptr;
@@ -144,7 +147,7 @@ TEST_F(CaptPropTest, CreationFillsTheControlsFromTheSettings) {
   EXPECT_EQ(dialog->TreeView1->currentItem(), dialog->TreeView1->topLevelItem(0));
 }
 
-TEST_F(CaptPropTest, ThePageShownIsTheOneNamedByTheChosenNode) {
+TEST_F(CaptPropTest, ThePageShownIsTheOneOfTheChosenNodesPlace) {
   TCaptProp& shown = Show();
   const std::vector<QWidget*> pages{shown.Panel5, shown.Panel1, shown.Panel6,
                                     shown.Panel3, shown.Panel2, shown.Panel4};
@@ -161,11 +164,27 @@ TEST_F(CaptPropTest, ThePageShownIsTheOneNamedByTheChosenNode) {
     shown.TreeView1->setCurrentItem(shown.TreeView1->topLevelItem(node));
     EXPECT_EQ(visiblePages(), std::vector<QWidget*>{pages[node]}) << node;
   }
-  // The text decides, exactly: a node renamed shows no page.
+  // The place decides, not the text: a node renamed keeps its page.
   QTreeWidgetItem* renamed = shown.TreeView1->topLevelItem(3);
   renamed->setText(0, QStringLiteral("キャプチャの設定 "));
   shown.TreeView1->setCurrentItem(renamed);
+  EXPECT_EQ(visiblePages(), std::vector<QWidget*>{shown.Panel3});
+  shown.TreeView1->setCurrentItem(nullptr);
   EXPECT_TRUE(visiblePages().empty());
+}
+
+// The form's texts that the program also says elsewhere, or whose blanks count.
+TEST_F(CaptPropTest, TheFormsHotKeyTitlesAndColourItemsAreTheProgramsOwn) {
+  const TCaptProp& shown = Open();
+  for (int index = 1; index <= kHotKeyCount; ++index) {
+    const auto* box = qobject_cast<const QGroupBox*>(shown.HotKeyEdit(index)->parentWidget());
+    ASSERT_NE(box, nullptr) << index;
+    EXPECT_EQ(box->title(), HotKeyTitle(index));
+  }
+  QStringList colours;
+  for (int i = 0; i < shown.ComboBox1->count(); ++i) colours << shown.ComboBox1->itemText(i);
+  EXPECT_EQ(colours, (QStringList{QStringLiteral(" 1bit"), QStringLiteral(" 4bit"), QStringLiteral(" 8bit"),
+                                  QStringLiteral("16bit"), QStringLiteral("24bit"), QStringLiteral("32bit")}));
 }
 
 TEST_F(CaptPropTest, OkAndUpdateCheckTheirFieldsBeforeApplyingAnything) {
@@ -355,7 +374,7 @@ TEST_F(CaptPropTest, AHotKeyThatCannotBeRegisteredIsMarkedWithTheReason) {
   shown.Button4->click();
   EXPECT_EQ(shown.HotKey1->toolTip(), u"ほかのプログラムが使用しています");
   EXPECT_EQ(shown.HotKey2->toolTip(), QString());
-  EXPECT_EQ(shown.HotKey3->toolTip(), u"「アクティブウィンドウ」のホットキーが使用しています");
+  EXPECT_EQ(shown.HotKey3->toolTip(), u"「アクティブウィンドウ」のホットキーで使用されています");
   EXPECT_TRUE(fakes.messages.boxes.empty());
   EXPECT_EQ(main.CaptureSettings.DeskCapt, u"Ctrl+Alt+B");
 
@@ -364,6 +383,21 @@ TEST_F(CaptPropTest, AHotKeyThatCannotBeRegisteredIsMarkedWithTheReason) {
   shown.Button4->click();
   EXPECT_EQ(shown.HotKey1->toolTip(), QString());
   EXPECT_EQ(shown.HotKey3->toolTip(), QString());
+}
+
+// A desktop that takes no hotkey: the stored ones are marked as the dialog opens, an empty one
+// is not, and a new one is marked when applied.
+TEST_F(CaptPropTest, HotKeysThisDesktopCannotTakeAreMarkedFromTheStart) {
+  fakes.keys.notPossibleReason = QStringLiteral("デスクトップのキー設定で割り当ててください");
+  TCaptProp& shown = Show();
+  EXPECT_EQ(shown.HotKey1->toolTip(), fakes.keys.notPossibleReason);
+  EXPECT_EQ(shown.HotKey2->toolTip(), fakes.keys.notPossibleReason);
+  EXPECT_EQ(shown.HotKey3->toolTip(), QString());
+  shown.HotKey3->SetHotKey(0xC043);
+  shown.Button4->click();
+  EXPECT_EQ(shown.HotKey3->toolTip(), fakes.keys.notPossibleReason);
+  EXPECT_TRUE(fakes.keys.grabs.empty());
+  EXPECT_TRUE(fakes.messages.boxes.empty());
 }
 
 TEST_F(CaptPropTest, TheMenuItemRunsANewDialogAndReleasesIt) {
@@ -384,6 +418,81 @@ TEST_F(CaptPropTest, TheMenuItemRunsANewDialogAndReleasesIt) {
   ASSERT_TRUE(seen);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_FALSE(seen);
+}
+
+TEST_F(CaptPropTest, WhileOpenTheMenuItemBringsTheOpenDialogForwardAndExitClosesItAsCloseDoes) {
+  QPointer<TCaptProp> seen;
+  int dialogsWhileOpen = 0;
+  WhenModalOpens<TCaptProp>([&](TCaptProp& open) {
+    seen = &open;
+    // A notification area that draws the menu itself offers "設定" while the dialog is open.
+    // A second dialog would run its own modal loop here: it is closed, so the test fails rather
+    // than waits.
+    QTimer::singleShot(200, [&open] {
+      auto* second = qobject_cast<TCaptProp*>(QApplication::activeModalWidget());
+      if (second && second != &open) second->Button3->click();
+    });
+    main.N1Click();
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      dialogsWhileOpen += qobject_cast<TCaptProp*>(widget) != nullptr ? 1 : 0;
+    }
+    EXPECT_EQ(CaptProp, &open);
+    EXPECT_EQ(fakes.desktop.raised.size(), 1u);
+    // "終了" with an edit changed and not applied.
+    open.HotKey2->SetHotKey(0xC042);
+    main.Exit1Click();
+  });
+  main.N1Click();
+  EXPECT_EQ(dialogsWhileOpen, 1);
+  ASSERT_TRUE(seen);
+  EXPECT_FALSE(seen->isVisible());
+  EXPECT_EQ(seen->PreviewPlayer, nullptr);
+  EXPECT_TRUE(main.Closed());
+  EXPECT_EQ(main.CaptureSettings.ActiveWindow, u"Ctrl+Alt+W");
+  const QByteArray written = ReadFile(File("temirio.ini"));
+  EXPECT_TRUE(written.contains("ActiveWindow=Ctrl+Alt+W")) << written.toStdString();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(seen);
+}
+
+TEST_F(CaptPropTest, TheFirstHotKeyEditHasTheFocusAndTakesTheKeysTypedAtOnce) {
+  TCaptProp& shown = Show();
+  EXPECT_FALSE(shown.Panel1->isVisible());
+  EXPECT_EQ(QApplication::focusWidget(), shown.HotKey1);
+  EXPECT_FALSE(shown.HotKey1->hasSelectedText());
+  // Ctrl+Alt+K as the keyboard sends it: the edit reads the key from its keysym.
+  constexpr quint32 XK_k = 0x6b;
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_K, Qt::ControlModifier | Qt::AltModifier, 0, XK_k, 0);
+  QApplication::sendEvent(QApplication::focusWidget(), &press);
+  EXPECT_EQ(shown.HotKey1->HotKey(), 0xC04B);
+
+  // Another window comes and goes: the focus comes back to the edit, hidden as it is.
+  QWidget other;
+  other.show();
+  other.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+  shown.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&shown));
+  EXPECT_EQ(QApplication::focusWidget(), shown.HotKey1);
+
+  // A click on the tree, made before the window is active again, takes the focus, which then
+  // stays there; the edit shows no selection.
+  other.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+  QTreeWidgetItem* node = shown.TreeView1->topLevelItem(1);
+  QTest::mouseClick(shown.TreeView1->viewport(), Qt::LeftButton, {},
+                    shown.TreeView1->visualItemRect(node).center());
+  shown.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&shown));
+  EXPECT_EQ(QApplication::focusWidget(), shown.TreeView1);
+  EXPECT_EQ(shown.TreeView1->currentItem(), node);
+  EXPECT_FALSE(shown.HotKey1->hasSelectedText());
+  other.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+  shown.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&shown));
+  EXPECT_EQ(QApplication::focusWidget(), shown.TreeView1);
+  EXPECT_FALSE(shown.HotKey1->hasSelectedText());
 }
 
 TEST_F(CaptPropTest, EnterPressesNothingAndEscapeDoesNotClose) {

@@ -7,7 +7,8 @@ choose_in_tray_menu() {
   read -r x y < <(tray_icon_centre)
   sleep 0.7  # a second press within the double-click time would be a double click
   xdotool mousemove "$x" "$y" click 3
-  sleep 0.5
+  wait_for 10 tray_menu_open || fail "the tray menu did not open"
+  wait_for 10 keyboard_grabbed || fail "the tray menu did not take the keyboard"
   xdotool key "$@" Return
 }
 
@@ -17,8 +18,10 @@ open_dialog() {
   wait_for 10 has_window_named 設定 || fail "the menu item did not open the dialog"
   dialog=$(window_named 設定)
   xdotool windowactivate --sync "$dialog" >/dev/null 2>&1 || true
-  sleep 0.5
+  wait_for 10 is_active "$dialog" || fail "the dialog did not get the focus"
 }
+
+is_active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]; }
 
 # "X Y" of the dialog's client area on the screen.
 client_origin() {
@@ -31,7 +34,6 @@ click_at() {
   local ox oy
   read -r ox oy < <(client_origin)
   xdotool mousemove $((ox + $1)) $((oy + $2)) click 1
-  sleep 0.3
 }
 
 # The node-th page of the tree (0 to 5), chosen with the keyboard from the first node.
@@ -39,5 +41,18 @@ choose_page() {
   click_at 60 16  # the first node
   local i
   for ((i = 0; i < $1; i++)); do xdotool key Down; done
-  sleep 0.3
+}
+
+# How many windows titled "設定" are shown.
+dialog_count() { xdotool search --onlyvisible --name '^設定$' 2>/dev/null | wc -l; }
+# Whether the window manager has the dialog active, and whether it is minimised.
+dialog_active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$dialog" ]; }
+dialog_minimised() { xprop -id "$dialog" WM_STATE 2>/dev/null | grep -q 'window state: Iconic'; }
+dialog_shown() { xprop -id "$dialog" WM_STATE 2>/dev/null | grep -q 'window state: Normal'; }
+# Another program's window over the middle of the screen, active: xlogo, stopped at the end.
+cover_dialog() {
+  xlogo -geometry 900x700+400+150 >/dev/null 2>&1 &
+  wait_for 10 has_window_named xlogo || fail "xlogo did not come up"
+  xdotool windowactivate --sync "$(window_named xlogo)" >/dev/null 2>&1 || true
+  wait_for 10 eval '! dialog_active' || fail "the dialog stays active under another window"
 }

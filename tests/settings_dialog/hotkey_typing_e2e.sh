@@ -24,7 +24,6 @@ open_dialog
 choose_page 1
 click_at 320 50  # the edit of hotkey 1, "デスクトップ"
 xdotool key ctrl+alt+k
-sleep 0.3
 click_at 493 20  # "&OK": Alt+O would go into the edit
 wait_for 5 no_window_named 設定 || fail "OK did not close"
 xdotool key ctrl+alt+k

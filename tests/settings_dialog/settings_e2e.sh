@@ -29,13 +29,20 @@ open_dialog
 
 echo "the frame is 546 x 285, centred on the screen"
 frame=$(xwininfo -children -id "$dialog" | sed -n 's/.*Parent window id: \(0x[0-9a-f]*\).*/\1/p')
-read -r fx fy fw fh < <(xwininfo -id "$frame" | awk '/Absolute upper-left X/ { x = $NF }
-  /Absolute upper-left Y/ { y = $NF } /Width:/ { w = $NF } /Height:/ { h = $NF } END { print x, y, w, h }')
 read -r sw sh < <(xwininfo -root | awk '/Width:/ { w = $NF } /Height:/ { h = $NF } END { print w, h }')
-[ "$fw" -eq 546 ] && [ "$fh" -eq 285 ] || fail "the frame is $fw x $fh"
-[ $((fx - (sw - fw) / 2)) -ge -1 ] && [ $((fx - (sw - fw) / 2)) -le 1 ] &&
-  [ $((fy - (sh - fh) / 2)) -ge -1 ] && [ $((fy - (sh - fh) / 2)) -le 1 ] ||
-  fail "the frame at $fx,$fy is not centred"
+frame_geometry() {
+  xwininfo -id "$frame" | awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
+    /Width:/ { w = $NF } /Height:/ { h = $NF } END { print x, y, w, h }'
+}
+# The window manager may show the frame before it has moved it to its place.
+frame_centred() {
+  local fx fy fw fh
+  read -r fx fy fw fh < <(frame_geometry)
+  [ "$fw" -eq 546 ] && [ "$fh" -eq 285 ] &&
+    [ $((fx - (sw - fw) / 2)) -ge -1 ] && [ $((fx - (sw - fw) / 2)) -le 1 ] &&
+    [ $((fy - (sh - fh) / 2)) -ge -1 ] && [ $((fy - (sh - fh) / 2)) -le 1 ]
+}
+wait_for 10 frame_centred || fail "the frame is not 546 x 285 and centred: $(frame_geometry)"
 
 echo "while it is open, hotkey 1 is unregistered and the others capture"
 xdotool key ctrl+alt+a

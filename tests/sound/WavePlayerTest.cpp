@@ -13,6 +13,10 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace temirio {
 namespace {
 
@@ -129,7 +133,7 @@ TEST_F(WavePlayerTest, PlayAndStopNeedAnOpenDevice) {
   }
 }
 
-TEST_F(WavePlayerTest, AFileThatIsNotAWaveGivesTheLibraryTextAndClosesThePlayer) {
+TEST_F(WavePlayerTest, AFileThatIsNotAWaveSaysSoWithTheLibraryTextAndClosesThePlayer) {
   const QString text = folder.filePath("text.wav");
   QFile file(text);
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -142,8 +146,57 @@ TEST_F(WavePlayerTest, AFileThatIsNotAWaveGivesTheLibraryTextAndClosesThePlayer)
     player.OpenWave();
     FAIL() << "no error";
   } catch (const EMCIDeviceError& error) {
-    EXPECT_EQ(error.Message(), QStringLiteral("Could not find RIFF or WAVE identifiers (not a Waveform file)"));
+    EXPECT_EQ(error.Message(),
+              QStringLiteral("サウンド ファイル %1 を読み込めません: "
+                             "Could not find RIFF or WAVE identifiers (not a Waveform file)")
+                  .arg(text));
   }
+  EXPECT_EQ(player.State(), TWavePlayerState::Closed);
+}
+
+// Standard error of this process, sent to a file while the object lives.
+class CapturedStderr {
+ public:
+  explicit CapturedStderr(const QString& file) {
+    std::fflush(stderr);
+    saved_ = ::dup(STDERR_FILENO);
+    const int fd = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(fd, STDERR_FILENO);
+    ::close(fd);
+  }
+  ~CapturedStderr() {
+    std::fflush(stderr);
+    ::dup2(saved_, STDERR_FILENO);
+    ::close(saved_);
+  }
+  CapturedStderr(const CapturedStderr&) = delete;
+  CapturedStderr& operator=(const CapturedStderr&) = delete;
+
+ private:
+  int saved_ = -1;
+};
+
+// ALSA with a device it does not have, as on a machine without a sound card: the box says in
+// Japanese what failed, with SDL's detail after it, and libasound's own lines stay off standard
+// error.
+TEST_F(WavePlayerTest, AnAudioDeviceThatCannotBeOpenedSaysSoAndLeavesStandardErrorQuiet) {
+  qputenv("SDL_AUDIODRIVER", "alsa");
+  qputenv("AUDIODEV", "temirio_no_such_device");
+  const QString errors = folder.filePath("stderr.txt");
+  QString message;
+  {
+    const CapturedStderr captured(errors);
+    player.SetWaveFile(wave);
+    try {
+      player.OpenWave();
+    } catch (const EMCIDeviceError& error) {
+      message = error.Message();
+    }
+  }
+  qunsetenv("AUDIODEV");
+  EXPECT_EQ(message.toStdString(),
+            "オーディオ デバイスを開けません: ALSA: Couldn't open audio device: No such file or directory");
+  EXPECT_EQ(ReadFile(errors).toStdString(), "");
   EXPECT_EQ(player.State(), TWavePlayerState::Closed);
 }
 

@@ -8,9 +8,9 @@
 
 namespace temirio {
 
-// The desktop's key grabs in memory: records what is grabbed and activated, refuses what another
-// program is said to hold, presses a grabbed combination on request, and names the keys of a
-// keyboard it is given.
+// The desktop's key grabs in memory: records what is grabbed, refuses what another program is
+// said to hold and what it holds already, presses a grabbed combination on request, and names
+// the keys of a keyboard it is given.
 class FakeKeyGrabber : public IKeyGrabber {
  public:
   struct Held {
@@ -19,12 +19,16 @@ class FakeKeyGrabber : public IKeyGrabber {
   };
 
   TGrabResult Grab(const TKeyCombination& combination, std::function<void()> onPress) override {
+    if (!notPossibleReason.isEmpty()) return TGrabResult::NotPossibleHere;
     if (std::find(heldElsewhere.begin(), heldElsewhere.end(), combination) != heldElsewhere.end()) {
       return TGrabResult::HeldByOtherProgram;
     }
+    if (Find(combination) != grabs.end()) return TGrabResult::HeldByOurHotKey;
     grabs.push_back({combination, std::move(onPress)});
     return TGrabResult::Grabbed;
   }
+
+  QString NotPossibleReason() const override { return notPossibleReason; }
 
   bool Ungrab(const TKeyCombination& combination) override {
     const auto found = Find(combination);
@@ -32,8 +36,6 @@ class FakeKeyGrabber : public IKeyGrabber {
     grabs.erase(found);
     return true;
   }
-
-  void ActivateWindow(QWidget& window) override { activated.push_back(&window); }
 
   std::uint16_t VirtualKeyOfKeyCode(std::uint32_t nativeKeyCode) const override {
     const auto found = virtualKeys.find(nativeKeyCode);
@@ -51,7 +53,8 @@ class FakeKeyGrabber : public IKeyGrabber {
 
   std::vector<Held> grabs;
   std::vector<TKeyCombination> heldElsewhere;
-  std::vector<QWidget*> activated;
+  // Set: a desktop that takes no grab at all, for this reason.
+  QString notPossibleReason;
   // The keyboard: the key code each native key code's grab stands for.
   std::map<std::uint32_t, std::uint16_t> virtualKeys;
 

@@ -26,6 +26,11 @@ class FakeMessageBoxes : public IMessageBoxes {
     return answer;
   }
 
+  void CloseAll() override {
+    ++closeAllCalls;
+    if (onCloseAll) onCloseAll();
+  }
+
   std::vector<QString> Texts() const {
     std::vector<QString> texts;
     for (const Box& box : boxes) texts.push_back(box.text);
@@ -36,6 +41,9 @@ class FakeMessageBoxes : public IMessageBoxes {
   // Runs while a box is "open", for tests of what happens before and after it.
   std::function<void()> onShow;
   MessageResult answer = MessageResult::Ok;
+  int closeAllCalls = 0;
+  // Runs at CloseAll, for a test whose onShow waits as a real box would.
+  std::function<void()> onCloseAll;
 };
 
 }  // namespace temirio

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <vector>
 
 namespace temirio {
@@ -16,6 +17,10 @@ namespace temirio {
 // image that still borrowed it shows that.
 class FakeScreenGrabber : public IScreenGrabber {
  public:
+  QString Refusal(TCaptureKind kind) const override {
+    const auto found = refusals.find(kind);
+    return found == refusals.end() ? QString() : found->second;
+  }
   TRect PrimaryScreen() override { return screen; }
   std::optional<TRect> ForegroundWindowFrame() override { return frame; }
   std::optional<TRect> ForegroundClientArea() override { return client; }
@@ -40,6 +45,8 @@ class FakeScreenGrabber : public IScreenGrabber {
   }
   void Scribble() { std::fill(lent.Bits().begin(), lent.Bits().end(), std::uint8_t{0x5A}); }
 
+  // The kinds this desktop is said not to allow, with their reasons.
+  std::map<TCaptureKind, QString> refusals;
   TRect screen{0, 0, 64, 48};
   std::optional<TRect> frame;
   std::optional<TRect> client;

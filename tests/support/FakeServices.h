@@ -7,6 +7,7 @@
 #include "FakeProcessMemory.h"
 #include "FakeScreenGrabber.h"
 #include "FakeTrayIcon.h"
+#include "WorkerPool.h"
 #include "main.h"
 
 namespace temirio {
@@ -24,9 +25,11 @@ struct FakeServices {
 
   FakeKeyGrabber keys;
   FakeProcessMemory memory;
+  // Real workers: the conversions and the encoder run as in the program.
+  TWorkerPool workers{2};
 
   TCaptMainServices Services() {
-    return {messages, screen, tray, desktop, printer, *audio, keys, memory};
+    return {messages, screen, tray, desktop, printer, *audio, keys, memory, workers};
   }
 };
 

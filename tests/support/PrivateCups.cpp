@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QThread>
 #include <QUrl>
+#include <cups/cups.h>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -26,6 +27,7 @@ PrivateCups::PrivateCups() = default;
 
 PrivateCups::~PrivateCups() {
   if (cupsd_.state() == QProcess::NotRunning) return;
+  cupsSetServer(nullptr);
   cupsd_.terminate();
   if (!cupsd_.waitForFinished(10000)) {
     cupsd_.kill();
@@ -78,7 +80,13 @@ QString PrivateCups::Start() {
   clock.start();
   while (clock.elapsed() < 30000) {
     if (cupsd_.state() == QProcess::NotRunning) return QStringLiteral("cupsd ended: ") + ErrorLog();
-    if (Run(QStringLiteral("lpstat"), {QStringLiteral("-r")}).isEmpty()) return {};
+    if (Run(QStringLiteral("lpstat"), {QStringLiteral("-r")}).isEmpty()) {
+      // libcups keeps the server it first reached: a second scheduler in the same process
+      // would otherwise never be asked.
+      qputenv("CUPS_SERVER", QFile::encodeName(Server()));
+      cupsSetServer(QFile::encodeName(Server()).constData());
+      return {};
+    }
     QThread::msleep(100);
   }
   return QStringLiteral("cupsd does not answer");
@@ -115,6 +123,14 @@ QString PrivateCups::AddPdfQueue(const QString& name) {
 }
 
 std::vector<PrivateCups::Job> PrivateCups::CompletedJobs(const QString& queue) const {
+  return Jobs(queue, QStringLiteral("completed"));
+}
+
+std::vector<PrivateCups::Job> PrivateCups::AllJobs(const QString& queue) const {
+  return Jobs(queue, QStringLiteral("all"));
+}
+
+std::vector<PrivateCups::Job> PrivateCups::Jobs(const QString& queue, const QString& which) const {
   const QString request = Path(QStringLiteral("get-jobs.test"));
   WriteText(request, QStringLiteral(
                          "{\n  OPERATION Get-Jobs\n  GROUP operation-attributes-tag\n"
@@ -122,9 +138,10 @@ std::vector<PrivateCups::Job> PrivateCups::CompletedJobs(const QString& queue) c
                          "  ATTR naturalLanguage attributes-natural-language en\n"
                          "  ATTR uri printer-uri $uri\n"
                          "  ATTR name requesting-user-name $user\n"
-                         "  ATTR keyword which-jobs completed\n"
+                         "  ATTR keyword which-jobs %1\n"
                          "  ATTR keyword requested-attributes job-id,job-name,job-state\n"
-                         "  STATUS successful-ok\n}\n"));
+                         "  STATUS successful-ok\n}\n")
+                         .arg(which));
   // ipptool reaches a local socket through a host name that is the socket's path, encoded.
   const QString uri = QStringLiteral("ipp://") +
                       QString::fromLatin1(QUrl::toPercentEncoding(Server())) +

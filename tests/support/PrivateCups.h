@@ -24,7 +24,8 @@ class PrivateCups {
   PrivateCups(const PrivateCups&) = delete;
   PrivateCups& operator=(const PrivateCups&) = delete;
 
-  // Starts cupsd and waits until it answers; the reason on failure, empty on success.
+  // Starts cupsd and waits until it answers, then points this process's print system (Qt's
+  // included) and the tools it starts at it; the reason on failure, empty on success.
   QString Start();
   // The value of CUPS_SERVER that reaches this scheduler.
   QString Server() const;
@@ -32,6 +33,8 @@ class PrivateCups {
   QString AddPdfQueue(const QString& name);
   // The finished jobs of the queue, as IPP Get-Jobs reports them.
   std::vector<Job> CompletedJobs(const QString& queue) const;
+  // Every job the queue was given, finished or not.
+  std::vector<Job> AllJobs(const QString& queue) const;
   // Whether the page log names the job of this queue and id with `name`.
   bool PageLogNames(const QString& queue, int jobId, const QString& name) const;
   // Waits up to `seconds` for a finished job of that name.
@@ -44,6 +47,8 @@ class PrivateCups {
  private:
   QString Path(const QString& name) const { return folder_.filePath(name); }
   QString Run(const QString& program, const QStringList& arguments) const;
+  // The jobs of the queue that IPP's which-jobs keyword selects.
+  std::vector<Job> Jobs(const QString& queue, const QString& which) const;
 
   QTemporaryDir folder_;
   QProcess cupsd_;

@@ -25,6 +25,11 @@ class SmallDisk {
   SmallDisk(const SmallDisk&) = delete;
   SmallDisk& operator=(const SmallDisk&) = delete;
   bool Mounted() const { return mounted_; }
+  // From now on nobody, root included, may write to the disk: a read-only medium.
+  bool MakeReadOnly() const {
+    return mounted_ && ::mount(nullptr, folder_.constData(), nullptr, MS_REMOUNT | MS_RDONLY,
+                               nullptr) == 0;
+  }
 
   // Appends to a file until not one more byte fits; the number of bytes it took, -1 when the
   // file could not be opened.

@@ -2,9 +2,7 @@
 
 #include <QByteArray>
 #include <QFile>
-#include <QProcess>
 #include <QString>
-#include <QStringList>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -31,24 +29,6 @@ inline QByteArray ReadFile(const QString& path) {
 inline std::vector<std::uint8_t> ReadFileBytes(const QString& path) {
   const QByteArray data = ReadFile(path);
   return {data.begin(), data.end()};
-}
-
-// Decodes the image file with ImageMagick, a decoder independent of ours, into red, green and
-// blue bytes, row by row from the top; `options` come between the file and the output. Empty,
-// with a failure added, when convert cannot read it.
-inline std::vector<std::uint8_t> DecodeWithImageMagick(const QString& path,
-                                                       const QStringList& options = {}) {
-  QProcess convert;
-  const QStringList output{QStringLiteral("-depth"), QStringLiteral("8"), QStringLiteral("rgb:-")};
-  convert.start(QStringLiteral("convert"), QStringList{path} + options + output);
-  if (!convert.waitForFinished(30000) || convert.exitStatus() != QProcess::NormalExit ||
-      convert.exitCode() != 0) {
-    ADD_FAILURE() << "convert cannot read " << path.toStdString() << ": "
-                  << convert.readAllStandardError().toStdString();
-    return {};
-  }
-  const QByteArray pixels = convert.readAllStandardOutput();
-  return {pixels.begin(), pixels.end()};
 }
 
 // Limits the size of the files this process writes for as long as it lives, standing in for a

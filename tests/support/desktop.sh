@@ -64,6 +64,14 @@ tray_icon_centre() {
 }
 icon_embedded() { [ -n "$(tray_icon_centre)" ]; }
 
+# Whether our popup menu is open: a top-level window of ours on the root other than Qt's 1x1 ones.
+tray_menu_open() {
+  xwininfo -root -tree | grep -E '^ {5}0x[0-9a-f]+ .*\("temirio" "Temirio"\)' | grep -qv ' 1x1+'
+}
+
+# Whether a menu (or any other client) holds the keyboard, so that keys typed now go into it.
+keyboard_grabbed() { "$TEMIRIO_KEYBOARD_GRABBED"; }
+
 # Counts the pixels of a colour (ImageMagick name) in a 32x32 square around the icon's centre.
 icon_pixels() {
   local x y
@@ -71,3 +79,7 @@ icon_pixels() {
   import -window root -crop "32x32+$((x - 16))+$((y - 16))" +repage txt:- 2>/dev/null |
     grep -ci "$1" || true
 }
+
+# icon_shows COLOUR: some of the icon is this colour (over 20 pixels); icon_lacks COLOUR: none of it.
+icon_shows() { [ "$(icon_pixels "$1")" -gt 20 ]; }
+icon_lacks() { [ "$(icon_pixels "$1")" -eq 0 ]; }

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+
+namespace temirio {
+
+// A key with Shift, Ctrl and Alt. The key is a Windows virtual-key code, as shortcuts hold it.
+struct TKeyCombination {
+  std::uint16_t keyCode = 0;
+  bool shift = false;
+  bool ctrl = false;
+  bool alt = false;
+  friend bool operator==(const TKeyCombination&, const TKeyCombination&) = default;
+};
+
+// Why a combination was or was not grabbed.
+enum class TGrabResult {
+  Grabbed,
+  HeldByOtherProgram,  // another client of the desktop holds it
+  HeldByOurHotKey,     // another hotkey of this program holds it
+  NoSuchKey,           // no key of the keyboard produces the key code
+  NotPossibleHere,     // this desktop takes no such grab from a program; the reason says why
+};
+
+// System-wide key combinations: a grabbed combination reaches this program whichever window has
+// the keyboard focus.
+class IKeyGrabber {
+ public:
+  virtual ~IKeyGrabber() = default;
+  // Grabs `combination`; each press then calls `onPress` on the GUI thread, from the event loop.
+  // A key is held by one grab at a time, never shared: a combination whose keys and modifiers one
+  // of this grabber's grabs already holds is refused with HeldByOurHotKey (the X server would
+  // let the second grab silently replace the first).
+  virtual TGrabResult Grab(const TKeyCombination& combination, std::function<void()> onPress) = 0;
+  // Why Grab answers NotPossibleHere, in the words the user reads; empty for a grabber that
+  // never does.
+  virtual QString NotPossibleReason() const { return {}; }
+  // Drops the grab of `combination`; false when there was none.
+  virtual bool Ungrab(const TKeyCombination& combination) = 0;
+  // The key code whose grab takes the key with this native key code (an X keycode), whatever
+  // Shift or the keyboard's group make it type now; 0 when no key code's grab takes it.
+  virtual std::uint16_t VirtualKeyOfKeyCode(std::uint32_t nativeKeyCode) const = 0;
+};
+
+}  // namespace temirio

@@ -1,0 +1,90 @@
+#include "SwayIpc.h"
+
+#include "Exception.h"
+#include "I3Ipc.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace temirio {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr std::chrono::seconds kAnswerTime{5};
+
+Exception SwayError(const QString& why) {
+  return Exception(QStringLiteral("sway に前面のウィンドウを問い合わせできません (%1)").arg(why));
+}
+
+Exception SystemError() { return SwayError(QString::fromLocal8Bit(std::strerror(errno))); }
+
+class Socket {
+ public:
+  explicit Socket(const QString& path) : fd_(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    if (fd_ < 0) throw SystemError();
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = path.toLocal8Bit();
+    if (name.size() >= static_cast<qsizetype>(sizeof address.sun_path)) {
+      throw SwayError(QStringLiteral("ソケットの名前が長すぎます"));
+    }
+    std::memcpy(address.sun_path, name.constData(), static_cast<std::size_t>(name.size()));
+    if (connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+      throw SystemError();
+    }
+  }
+  ~Socket() { close(fd_); }
+  Socket(const Socket&) = delete;
+  Socket& operator=(const Socket&) = delete;
+
+  void Send(const QByteArray& bytes) {
+    qsizetype sent = 0;
+    while (sent < bytes.size()) {
+      const ssize_t n = send(fd_, bytes.constData() + sent, static_cast<std::size_t>(bytes.size() - sent),
+                             MSG_NOSIGNAL);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) throw SystemError();
+      sent += n;
+    }
+  }
+
+  QByteArray Receive(qsizetype size, Clock::time_point deadline) {
+    QByteArray bytes(size, Qt::Uninitialized);
+    qsizetype got = 0;
+    while (got < size) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+      pollfd watched{fd_, POLLIN, 0};
+      const int polled = left.count() > 0 ? poll(&watched, 1, static_cast<int>(left.count())) : 0;
+      if (polled < 0 && errno == EINTR) continue;
+      if (polled < 0) throw SystemError();
+      if (polled == 0) throw SwayError(QStringLiteral("応答がありません"));
+      const ssize_t n = recv(fd_, bytes.data() + got, static_cast<std::size_t>(size - got), 0);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) throw SystemError();
+      if (n == 0) throw SwayError(QStringLiteral("接続が切れました"));
+      got += n;
+    }
+    return bytes;
+  }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+QByteArray SwayRequest(const QString& socketPath, std::uint32_t type, const QByteArray& payload) {
+  Socket socket(socketPath);
+  socket.Send(I3IpcMessage(type, payload));
+  const auto deadline = Clock::now() + kAnswerTime;
+  const TI3IpcHeader header = ParseI3IpcHeader(socket.Receive(kI3IpcHeaderSize, deadline));
+  return socket.Receive(static_cast<qsizetype>(header.length), deadline);
+}
+
+}  // namespace temirio

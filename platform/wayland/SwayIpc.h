@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+
+namespace temirio {
+
+// One request to sway over its IPC socket, on a connection made for it: the reply's payload.
+// Throws temirio::Exception when sway cannot be reached or does not answer in time.
+QByteArray SwayRequest(const QString& socketPath, std::uint32_t type, const QByteArray& payload = {});
+
+}  // namespace temirio

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "KeyGrabber.h"
+#include "KeyboardMap.h"
+
+namespace temirio {
+
+// Hotkeys in a Wayland session: a Wayland compositor gives no program keys that another window
+// has the focus for, so every grab is refused with the reason and the way around it (a key of
+// the desktop's own settings that runs the program's command line). The dialog's hotkey edits
+// still read keys, through the keyboard layout that xkbcommon's defaults name.
+class WaylandKeyGrabber : public IKeyGrabber {
+ public:
+  WaylandKeyGrabber();
+
+  TGrabResult Grab(const TKeyCombination& combination, std::function<void()> onPress) override;
+  QString NotPossibleReason() const override;
+  bool Ungrab(const TKeyCombination& combination) override;
+  std::uint16_t VirtualKeyOfKeyCode(std::uint32_t nativeKeyCode) const override;
+
+ private:
+  TKeyboardMap keyboardMap_;
+};
+
+}  // namespace temirio

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "ProcessMemory.h"
+
+namespace temirio {
+
+// Gives the heap's free memory back through glibc's malloc_trim.
+//
+// The clean file pages of code and read-only data are kept: dropping them frees nothing (they
+// stay in the page cache, often shared with other programs), makes the next capture fault them
+// in again, and loses the kernel's preference for keeping mapped code under memory pressure.
+class TLinuxProcessMemory : public IProcessMemory {
+ public:
+  // Makes every thread allocate from the one main heap. Call it first thing in main, before any
+  // thread exists: glibc keeps 128 KB at the top of each further thread's heap, which no trim
+  // returns, and the worker threads allocate too little to need heaps of their own.
+  static void UseOneHeap();
+
+  void GiveBackIdle() override;
+};
+
+}  // namespace temirio

@@ -1,0 +1,189 @@
+// Captures through the Wayland back end on a real sway (tests/platform/wayland/
+// wayland_capture_e2e.sh starts it, and the pattern window, and runs this as the session's
+// user): the files of the capture pipeline against grim's image of the same screen and against
+// sway's own tree.
+#include "ErrorDisplay.h"
+#include "FakeServices.h"
+#include "PatternPixel.h"
+#include "WaylandKeyGrabber.h"
+#include "WaylandScreenGrabber.h"
+
+#include <QDir>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace temirio {
+namespace {
+
+QByteArray Output(const QString& program, const QStringList& arguments) {
+  QProcess process;
+  process.start(program, arguments);
+  EXPECT_TRUE(process.waitForFinished(30000)) << program.toStdString();
+  EXPECT_EQ(process.exitCode(), 0) << program.toStdString() << ": "
+                                   << process.readAllStandardError().toStdString();
+  return process.readAllStandardOutput();
+}
+
+// The pattern window's node in sway's tree, found by its app_id, not by the focus.
+QJsonObject PatternNode(const QJsonObject& node) {
+  if (node.value(u"app_id").toString() == u"temirio-pattern") return node;
+  for (const char16_t* children : {u"nodes", u"floating_nodes"}) {
+    const QJsonArray nodes = node.value(QStringView(children)).toArray();
+    for (const QJsonValue child : nodes) {
+      const QJsonObject found = PatternNode(child.toObject());
+      if (!found.isEmpty()) return found;
+    }
+  }
+  return {};
+}
+
+QRect RectOf(const QJsonValue& value) {
+  const QJsonObject r = value.toObject();
+  return {r.value(u"x").toInt(), r.value(u"y").toInt(), r.value(u"width").toInt(),
+          r.value(u"height").toInt()};
+}
+
+// Every pixel of `actual` against `expected`, the first difference named.
+void ExpectSamePixels(const QImage& actual, const QImage& expected, const char* what) {
+  ASSERT_EQ(actual.size(), expected.size()) << what;
+  const QImage a = actual.convertToFormat(QImage::Format_RGB32);
+  const QImage e = expected.convertToFormat(QImage::Format_RGB32);
+  for (int y = 0; y < a.height(); ++y) {
+    for (int x = 0; x < a.width(); ++x) {
+      ASSERT_EQ(a.pixel(x, y) & 0xFFFFFF, e.pixel(x, y) & 0xFFFFFF) << what << " at " << x << "," << y;
+    }
+  }
+}
+
+class WaylandCaptureTest : public ::testing::Test {
+ protected:
+  WaylandCaptureTest() {
+    main.CaptureSettings.SavePath = dir.path();
+    main.CaptureSettings.SaveFileName = QStringLiteral("shot");
+    main.CaptureSettings.Color = 4;  // 24-bit BMP, which QImage reads
+  }
+  TCaptMainServices Services() {
+    return {fakes.messages, grabber, fakes.tray, fakes.desktop, fakes.printer, *fakes.audio,
+            fakes.keys, fakes.memory, fakes.workers};
+  }
+  QImage Shot(int number) const {
+    return QImage(dir.filePath(QStringLiteral("shot%1.bmp").arg(number)));
+  }
+
+  QTemporaryDir dir;
+  FakeServices fakes;
+  WaylandScreenGrabber grabber;
+  TCaptMain main{Services(), dir.filePath(QStringLiteral("temirio.ini"))};
+};
+
+TEST_F(WaylandCaptureTest, TheFilesMatchGrimAndSwaysTree) {
+  for (const TCaptureKind kind :
+       {TCaptureKind::WholeScreen, TCaptureKind::WindowFrame, TCaptureKind::ClientArea}) {
+    EXPECT_EQ(grabber.Refusal(kind), QString());
+  }
+  for (const int index : {1, 2, 3}) {
+    RunGuarded(fakes.messages, [&] { main.HookHotKey1HotKey(nullptr, index); });
+  }
+  ASSERT_TRUE(fakes.messages.boxes.empty()) << fakes.messages.boxes[0].text.toStdString();
+  const QString grimFile = dir.filePath(QStringLiteral("grim.png"));
+  Output(QStringLiteral("grim"), {grimFile});
+  const QImage screen(grimFile);
+  ASSERT_FALSE(screen.isNull());
+  const QJsonObject node =
+      PatternNode(QJsonDocument::fromJson(Output(QStringLiteral("swaymsg"), {"-r", "-t", "get_tree"})).object());
+  ASSERT_FALSE(node.isEmpty());
+  ASSERT_TRUE(node.value(u"focused").toBool());
+  const QRect rect = RectOf(node.value(u"rect"));
+  const QRect title = RectOf(node.value(u"deco_rect"));
+  const QRect surface = RectOf(node.value(u"window_rect")).translated(rect.topLeft());
+  const QRect frame = rect.adjusted(0, -title.height(), 0, 0);
+  ASSERT_GT(title.height(), 0);  // the session's config gives normal borders
+
+  ExpectSamePixels(Shot(1), screen, "whole screen");
+  ExpectSamePixels(Shot(2), screen.copy(frame), "window with its frame");
+  ExpectSamePixels(Shot(3), screen.copy(surface), "client area");
+  // The client area is the window's own surface, every pixel where the window put it.
+  const QImage client = Shot(3).convertToFormat(QImage::Format_RGB32);
+  for (int y = 0; y < client.height(); ++y) {
+    for (int x = 0; x < client.width(); ++x) {
+      ASSERT_EQ(client.pixel(x, y) & 0xFFFFFF, PatternPixel(x, y)) << x << "," << y;
+    }
+  }
+}
+
+TEST_F(WaylandCaptureTest, RepeatedSharedGrabsStayWholeAfterARest) {
+  for (int i = 0; i < 3; ++i) {
+    RunGuarded(fakes.messages, [&] { main.HookHotKey1HotKey(nullptr, 3); });
+    grabber.Rest();
+  }
+  ASSERT_TRUE(fakes.messages.boxes.empty());
+  for (const int number : {1, 2, 3}) {
+    const QImage client = Shot(number).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(client.isNull());
+    EXPECT_EQ(client.pixel(0, 0) & 0xFFFFFF, PatternPixel(0, 0));
+    EXPECT_EQ(client.pixel(client.width() - 1, client.height() - 1) & 0xFFFFFF,
+              PatternPixel(client.width() - 1, client.height() - 1));
+  }
+}
+
+// Run by the script once it has added a second output, 640x480 at (800, 120): the whole screen
+// is both, at their places, black where neither is, as grim puts them together.
+TEST_F(WaylandCaptureTest, SecondOutput_TheWholeScreenIsEveryOutputAtItsPlace) {
+  EXPECT_EQ(grabber.PrimaryScreen(), (TRect{0, 0, 1440, 600}));
+  RunGuarded(fakes.messages, [&] { main.HookHotKey1HotKey(nullptr, 1); });
+  ASSERT_TRUE(fakes.messages.boxes.empty()) << fakes.messages.boxes[0].text.toStdString();
+  const QString grimFile = dir.filePath(QStringLiteral("grim.png"));
+  Output(QStringLiteral("grim"), {grimFile});
+  const QImage screen(grimFile);
+  ExpectSamePixels(Shot(1), screen, "two outputs");
+  const QImage shot = Shot(1).convertToFormat(QImage::Format_RGB32);
+  EXPECT_EQ(shot.pixel(1000, 50) & 0xFFFFFF, 0u);  // above the second output
+}
+
+// Without sway's socket no window's place is known: the window kinds are refused, their
+// hotkeys too, and a capture of them writes nothing; the whole screen still works.
+TEST(WaylandCaptureElsewhereTest, WithoutSwaysSocketTheWindowKindsAreRefused) {
+  const QByteArray socket = qgetenv("SWAYSOCK");
+  qunsetenv("SWAYSOCK");
+  QTemporaryDir dir;
+  FakeServices fakes;
+  WaylandScreenGrabber grabber;
+  qputenv("SWAYSOCK", socket);
+  EXPECT_EQ(grabber.Refusal(TCaptureKind::WholeScreen), QString());
+  EXPECT_FALSE(grabber.Refusal(TCaptureKind::WindowFrame).isEmpty());
+  TCaptMain main({fakes.messages, grabber, fakes.tray, fakes.desktop, fakes.printer, *fakes.audio,
+                  fakes.keys, fakes.memory, fakes.workers},
+                 dir.filePath(QStringLiteral("temirio.ini")));
+  main.CaptureSettings.SavePath = dir.path();
+  main.CaptureSettings.SaveFileName = QStringLiteral("shot");
+  EXPECT_FALSE(main.HookHotKey1.RegisterShortCut(2, 0xC057));
+  EXPECT_EQ(main.HookHotKey1.NotPossibleReason(2), grabber.Refusal(TCaptureKind::WindowFrame));
+  for (const int index : {2, 3, 1}) {
+    RunGuarded(fakes.messages, [&] { main.HookHotKey1HotKey(nullptr, index); });
+  }
+  ASSERT_EQ(fakes.messages.boxes.size(), 2u);
+  EXPECT_EQ(fakes.messages.boxes[0].text, ErrorBoxText(grabber.Refusal(TCaptureKind::WindowFrame)));
+  EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("shot*")}, QDir::Files),
+            QStringList{QStringLiteral("shot1.bmp")});
+}
+
+TEST(WaylandKeyGrabberTest, EveryHotKeyIsRefusedWithTheWayAroundIt) {
+  WaylandKeyGrabber keys;
+  EXPECT_EQ(keys.Grab({'A', false, true, true}, [] {}), TGrabResult::NotPossibleHere);
+  EXPECT_EQ(keys.NotPossibleReason(),
+            u"このデスクトップではホットキーを登録できません。デスクトップのキー設定で temirio "
+            u"--capture … を割り当ててください");
+  EXPECT_FALSE(keys.Ungrab({'A', false, true, true}));
+  // The hotkey edits still read keys: evdev's A (30) is X's and Wayland's key code 38.
+  EXPECT_EQ(keys.VirtualKeyOfKeyCode(38), 'A');
+}
+
+}  // namespace
+}  // namespace temirio
