@@ -453,6 +453,10 @@ TEST_F(CaptPropTest, WhileOpenTheMenuItemBringsTheOpenDialogForwardAndExitCloses
   EXPECT_TRUE(written.contains("ActiveWindow=Ctrl+Alt+W")) << written.toStdString();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_FALSE(seen);
+  // 終了 called exit(), after which every new event loop of the process (the next tests'
+  // dialogs) returns at once until a main loop has run and ended, as the program's does.
+  QTimer::singleShot(0, [] { QCoreApplication::exit(); });
+  QCoreApplication::exec();
 }
 
 TEST_F(CaptPropTest, TheFirstHotKeyEditHasTheFocusAndTakesTheKeysTypedAtOnce) {
