@@ -33,7 +33,8 @@ app=$sway_dir/work/app
 shots=$app/shots
 mkdir -p "$shots"
 cp "$TEMIRIO_BINARY" "$app/temirio"
-printf '[Prop]\r\nSavePath=%s\r\nSaveFileName=shot\r\nPrint=0\r\n' "$shots" >"$app/temirio.ini"
+printf '[Prop]\r\nSavePath=%s\r\nSaveFileName=shot\r\nPrint=0\r\n[Operate]\r\nMouse=0\r\n' "$shots" \
+  >"$app/temirio.ini"
 chown -R "$sway_user:$sway_group" "$app"
 exe=$app/temirio
 # Without $SWAYSOCK the program cannot tell where the focused window is.
@@ -49,10 +50,37 @@ bar_end_colours() {
 }
 wait_for 10 eval '[ "$(bar_end_colours)" -gt 2 ]' || fail "swaybar drew no icon"
 
-echo "a second start says Thanks in a Wayland window and ends"
-has_thanks_window() {
-  as_sway_user swaymsg -t get_tree | jq -e '[.. | objects | select(.name? == "Thanks")] | length == 1'
+# The number of windows in sway's tree with this title, or of all windows without one.
+windows_named() {
+  as_sway_user swaymsg -t get_tree |
+    jq "[.. | objects | select(.pid? != null and (\"$1\" == \"\" or .name == \"$1\"))] | length"
 }
+has_window() { [ "$(windows_named "$1")" -eq 1 ]; }
+no_window() { [ "$(windows_named "$1")" -eq 0 ]; }
+# A press on the icon as the host reports it: Activate for the left button, SecondaryActivate for
+# the middle one.
+press_icon() {
+  dbus-send --session --print-reply --dest="$(item_name | cut -d/ -f1)" /StatusNotifierItem \
+    "org.kde.StatusNotifierItem.$1" int32:0 int32:0 >/dev/null
+}
+
+echo "the left button, which opens our own menu (Mouse=0), opens no window; the middle one pauses"
+press_icon Activate
+press_icon SecondaryActivate
+wait_for 10 tip_is "Temirio(停止中)" || fail "the middle button did not pause"
+# Qt would show a menu of ours as a window that sway lays out beside the others.
+no_window "" || fail "a window opened: $(as_sway_user swaymsg -t get_tree)"
+press_icon SecondaryActivate
+wait_for 10 tip_is "Temirio(実行中)" || fail "the middle button did not resume"
+
+echo "the settings dialog opens as a Wayland window"
+as_sway_user "$exe" --settings || fail "--settings failed"
+wait_for 30 has_window 設定 || fail "no settings dialog: $(cat "$sway_dir/first.err")"
+as_sway_user swaymsg '[title="^設定$"] kill' >/dev/null
+wait_for 15 no_window 設定 || fail "the dialog stays"
+
+echo "a second start says Thanks in a Wayland window and ends"
+has_thanks_window() { has_window Thanks; }
 start_as_sway_user "${program_env[@]}" "$exe" 2>"$sway_dir/second.err"
 second=$started_pid
 wait_for 30 has_thanks_window || fail "no Thanks window: $(cat "$sway_dir/second.err")"
