@@ -86,7 +86,7 @@ second=$started_pid
 wait_for 30 has_thanks_window || fail "no Thanks window: $(cat "$sway_dir/second.err")"
 as_sway_user swaymsg '[title="^Thanks$"] kill' >/dev/null
 wait_for 15 ended "$second" || fail "the second start did not end with its box"
-wait "$second" || fail "the second start ended with $?"
+wait "$second" || fail "the second start ended with $?: $(cat "$sway_dir/second.err")"
 ended "$program" && fail "the first one ended"
 [ "$(item_name | wc -l)" -eq 1 ] || fail "more than one icon"
 
