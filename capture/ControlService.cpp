@@ -53,6 +53,10 @@ TControlAnswer TControlService::Capture(int kind) {
         QStringLiteral("撮影の種類 %1 はありません (1 から %2 まで)").arg(kind).arg(kHotKeyCount));
   }
   if (main_.Closed()) return Refused(TControlResult::Failed, kEnding);
+  // Refused as its hotkey is refused, paused or not: no box, since nothing failed, and no other
+  // kind instead.
+  const QString refusal = main_.Services().screen.Refusal(CaptureKindOfHotKey(kind));
+  if (!refusal.isEmpty()) return Refused(TControlResult::NotPossibleHere, refusal);
   if (main_.Paused) {
     return Refused(TControlResult::Paused, QStringLiteral("Temirio は一時停止中です"));
   }

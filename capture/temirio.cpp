@@ -4,6 +4,7 @@
 #include "ControlService.h"
 #include "DBusControlClient.h"
 #include "DBusControlService.h"
+#include "DBusSessionInstance.h"
 #include "ErrorDisplay.h"
 #include "Exception.h"
 #include "LinuxProcessMemory.h"
@@ -18,6 +19,7 @@
 #include "Unit2.h"
 #include "QtPrinter.h"
 #include "SdlAudioOutput.h"
+#include "WaylandCompositor.h"
 #include "WaylandKeyGrabber.h"
 #include "WaylandScreenGrabber.h"
 #include "WaylandSession.h"
@@ -36,6 +38,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 using namespace temirio;
 
@@ -124,19 +127,32 @@ int main(int argc, char** argv) {
   const TControlCommand command = ParseCommandLine(arguments);
   if (command.action != TControlCommand::Action::Run) return RunCommand(argc, argv, command);
 
-  // The windows, the tray and the single instance are X11's for now: under a Wayland session
-  // they run on XWayland, while the screen and the hotkeys are the Wayland back end's (below).
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
-
-  std::unique_ptr<const TSingleInstance> instance;
-  try {
-    instance = std::make_unique<const TSingleInstance>(QStringLiteral("TCaptMain"));
-  } catch (const Exception&) {
-    const QByteArray display = qgetenv("DISPLAY");
-    const QByteArray which =
-        display.isEmpty() ? QByteArray("DISPLAY が設定されていません") : "DISPLAY=" + display;
-    std::fprintf(stderr, "temirio: X サーバーに接続できません (%s)\n", which.constData());
-    return 1;
+  // A Wayland session needs no X server: the windows, the boxes and the tray run on Qt's
+  // Wayland platform, and on X (XWayland) only where no compositor answers. An X11 session marks
+  // its one instance on the X display (several displays may share one session bus), a Wayland
+  // session through the control service's name on its own session bus.
+  const bool waylandSession = IsWaylandSession();
+  std::unique_ptr<const TSingleInstance> displayInstance;
+  if (waylandSession) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+      const QString problem = CompositorConnectionProblem();
+      if (!problem.isEmpty() && qEnvironmentVariableIsEmpty("DISPLAY")) {
+        std::fprintf(stderr, "temirio: %s\n", problem.toLocal8Bit().constData());
+        return 1;
+      }
+      qputenv("QT_QPA_PLATFORM", problem.isEmpty() ? "wayland" : "xcb");
+    }
+  } else {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
+    try {
+      displayInstance = std::make_unique<const TSingleInstance>(QStringLiteral("TCaptMain"));
+    } catch (const Exception&) {
+      const QByteArray display = qgetenv("DISPLAY");
+      const QByteArray which =
+          display.isEmpty() ? QByteArray("DISPLAY が設定されていません") : "DISPLAY=" + display;
+      std::fprintf(stderr, "temirio: X サーバーに接続できません (%s)\n", which.constData());
+      return 1;
+    }
   }
 
   QApplication application(argc, argv);
@@ -150,7 +166,14 @@ int main(int argc, char** argv) {
                                 ? static_cast<IMessageBoxes&>(echoedMessages)
                                 : static_cast<IMessageBoxes&>(qtMessages);
 
-  if (!instance->First()) {
+  // Without a session bus a Wayland session cannot tell a second start; it runs, and says at
+  // start that no command reaches it (ReportControlService).
+  std::optional<const TDBusSessionInstance> sessionInstance;
+  if (waylandSession) sessionInstance.emplace();
+  const bool second = waylandSession
+                          ? sessionInstance->State() == TDBusSessionInstance::TState::Second
+                          : !displayInstance->First();
+  if (second) {
     messages.Show(nullptr, QStringLiteral("Temirio"), QStringLiteral("Thanks"), MessageButtons::Ok,
                   MessageIcon::None);
     return 0;
@@ -168,7 +191,6 @@ int main(int argc, char** argv) {
 
   // XWayland's root window shows only the X clients, black elsewhere, and takes no key that a
   // Wayland window has the focus for: in a Wayland session nothing is grabbed through X.
-  const bool waylandSession = IsWaylandSession();
   std::unique_ptr<IScreenGrabber> screenGrabber;
   std::unique_ptr<IKeyGrabber> keys;
   if (waylandSession) {
@@ -179,7 +201,7 @@ int main(int argc, char** argv) {
     keys = std::make_unique<XcbKeyGrabber>();
   }
   QtTrayIcon tray;
-  QtDesktop desktop;
+  QtDesktop desktop(QGuiApplication::platformName() != u"wayland");
   QtPrinter printer;
   SdlAudioOutput audio;
   TLinuxProcessMemory memory;
@@ -213,9 +235,11 @@ int main(int argc, char** argv) {
   // an event loop started now would never end.
   if (mainWindow.Closed()) return mainWindow.ExitStatus();
   // Commands from outside come once the program has started: the one instance of this display,
-  // and on the session bus the one that took the name first.
+  // and on the session bus the one that took the name first (in a Wayland session, at the start
+  // above). A Wayland session's program names no X display: its screen is the session's.
   TControlService control(mainWindow);
-  const TDBusControlService controlBus(control, QString::fromLocal8Bit(qgetenv("DISPLAY")));
+  const TDBusControlService controlBus(
+      control, waylandSession ? QString() : QString::fromLocal8Bit(qgetenv("DISPLAY")));
   ReportControlService(controlBus);
   QApplication::exec();
   // The main loop ends only through CloseProgram, unless Qt ends it itself.

@@ -22,8 +22,10 @@ TURLLink::TURLLink(QWidget* parent)
   // The hint must not take the focus from the window the user is working in, and must appear
   // exactly beside the pointer: a tool-tip window is kept out of the window manager's focus and
   // placement (override-redirect on X11), which a plain tool window is not.
-  hintForm_->setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                            Qt::WindowDoesNotAcceptFocus);
+  // Its parent makes it a window of the dialog's (a Wayland popup needs one, and places it
+  // beside the pointer relative to that window).
+  hintForm_->setParent(this, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                                 Qt::WindowDoesNotAcceptFocus);
   hintForm_->setAttribute(Qt::WA_ShowWithoutActivating);
   hintForm_->setTextFormat(Qt::PlainText);
   hintForm_->setAlignment(Qt::AlignLeft | Qt::AlignTop);

@@ -14,6 +14,8 @@ enum class TControlResult {
   Failed,
   // The command asked for something that does not exist (a capture kind out of range).
   BadArgument,
+  // This desktop does not let the program capture that kind; the text says why.
+  NotPossibleHere,
 };
 
 struct TControlAnswer {
@@ -31,7 +33,8 @@ class IControlTarget {
   virtual ~IControlTarget() = default;
 
   // The hotkey of this index: 1 whole screen, 2 window with frame, 3 client area, 4 delayed
-  // capture, 5 continuous capture on or off. Answers once the file is written or failed.
+  // capture, 5 continuous capture on or off. Answers once the file is written or failed; a kind
+  // that this desktop cannot capture (the timers' kinds need the whole screen) is refused at once.
   virtual TControlAnswer Capture(int kind) = 0;
   // What a click on the tray icon does, when it changes the state.
   virtual TControlAnswer SetPaused(bool paused) = 0;

@@ -14,7 +14,9 @@ class IDesktop {
  public:
   virtual ~IDesktop() = default;
   virtual QPoint CursorPos() = 0;
-  // Opens the menu with its top-left corner at a screen point and returns at once.
+  // Opens the menu with its top-left corner at a screen point and returns at once; opens nothing
+  // where the desktop lets no program place a menu (Wayland, whose notification area draws the
+  // tray menu itself).
   virtual void Popup(QMenu& menu, const QPoint& at) = 0;
   // Brings the program's windows forward.
   virtual void SetForegroundWindow(QWidget* window) = 0;

@@ -1,6 +1,7 @@
 #include "WaylandScreenCopy.h"
 
 #include "Exception.h"
+#include "WaylandCompositor.h"
 #include "wlr-screencopy-unstable-v1-client-protocol.h"
 #include "xdg-output-unstable-v1-client-protocol.h"
 
@@ -21,12 +22,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 // A compositor answers a copy within a frame or two; one that does not in this time is stuck.
 constexpr std::chrono::seconds kAnswerTime{5};
-
-QString NoCompositorText() {
-  const QByteArray name = qgetenv("WAYLAND_DISPLAY");
-  return QStringLiteral("Wayland のコンポジターに接続できません (WAYLAND_DISPLAY=%1)")
-      .arg(name.isEmpty() ? QStringLiteral("wayland-0") : QString::fromLocal8Bit(name));
-}
 
 Exception BrokenConnection() {
   return Exception(QStringLiteral("画面を取り込めません (Wayland の接続が切れました)"));

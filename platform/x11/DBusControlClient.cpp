@@ -19,6 +19,15 @@ constexpr int kCallTimeoutMs = 5 * 60 * 1000;
 
 TControlCallOutcome NotDone(const QString& message) { return {false, message}; }
 
+// A program holds the name from its start, and serves its object once it has started (a welcome
+// box may be open meanwhile).
+QString ErrorText(const QString& name, const QString& message) {
+  if (name == u"org.freedesktop.DBus.Error.UnknownObject") {
+    return QStringLiteral("Temirio は起動の途中です。起動し終えてからもう一度試してください");
+  }
+  return message;
+}
+
 QDBusMessage MethodCall(const QString& interface, const QString& method) {
   QDBusMessage call =
       QDBusMessage::createMethodCall(QString::fromLatin1(kControlBusName),
@@ -48,7 +57,7 @@ TControlCallOutcome CallRunningProgram(const QString& method, const QVariantList
         MethodCall(QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     get << QString::fromLatin1(kControlInterface) << QStringLiteral("Display");
     const QDBusReply<QDBusVariant> display = bus.call(get);
-    if (!display.isValid()) return NotDone(display.error().message());
+    if (!display.isValid()) return NotDone(ErrorText(display.error().name(), display.error().message()));
     const QString programDisplay = display.value().variant().toString();
     // A program without an X display of its own has no other screen to capture.
     if (!programDisplay.isEmpty() && !SameDisplay(programDisplay, callerDisplay)) {
@@ -67,7 +76,7 @@ TControlCallOutcome CallRunningProgram(const QString& method, const QVariantList
       answer.errorName() == u"org.freedesktop.DBus.Error.NameHasNoOwner") {
     return NotDone(QStringLiteral("動いている Temirio がありません"));
   }
-  return NotDone(answer.errorMessage());
+  return NotDone(ErrorText(answer.errorName(), answer.errorMessage()));
 }
 
 }  // namespace temirio

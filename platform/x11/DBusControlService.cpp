@@ -20,6 +20,7 @@ const QString kPropertiesInterface = QStringLiteral("org.freedesktop.DBus.Proper
 QString ErrorName(TControlResult result) {
   switch (result) {
     case TControlResult::Paused: return QString::fromLatin1(kControlPausedError);
+    case TControlResult::NotPossibleHere: return QString::fromLatin1(kControlNotPossibleError);
     case TControlResult::BadArgument:
       return QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs");
     case TControlResult::Done:

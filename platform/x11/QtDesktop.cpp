@@ -11,7 +11,11 @@ namespace temirio {
 
 QPoint QtDesktop::CursorPos() { return QCursor::pos(); }
 
-void QtDesktop::Popup(QMenu& menu, const QPoint& at) { menu.popup(at); }
+// Qt would show a menu without a window of ours under it as a window of its own, which a tiling
+// compositor lays out beside the others.
+void QtDesktop::Popup(QMenu& menu, const QPoint& at) {
+  if (placesMenus_) menu.popup(at);
+}
 
 // The main window is never shown, so the program's window in front is its modal dialog, if any.
 // A minimised window, and the windows it belongs to, are restored first: the window manager may

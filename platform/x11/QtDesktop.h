@@ -8,6 +8,11 @@ namespace temirio {
 
 class QtDesktop : public IDesktop {
  public:
+  // `placesMenus` false: the desktop puts every window where it likes and tells no program where
+  // the pointer is on the screen (Wayland), so a menu of ours has no place to open at and Popup
+  // opens nothing; the notification area draws the tray menu itself there.
+  explicit QtDesktop(bool placesMenus = true) : placesMenus_(placesMenus) {}
+
   QPoint CursorPos() override;
   void Popup(QMenu& menu, const QPoint& at) override;
   void SetForegroundWindow(QWidget* window) override;
@@ -15,6 +20,7 @@ class QtDesktop : public IDesktop {
   void OpenDocument(const QString& path, std::function<void(const QString& why)> failed) override;
 
  private:
+  bool placesMenus_;
   // Owns the xdg-open processes still running.
   QObject openers_;
 };

@@ -77,6 +77,37 @@ TEST_F(ControlServiceTest, AFailedCaptureAnswersWithTheBoxTextAndShowsTheBoxAfte
   EXPECT_EQ(fakes.messages.boxes[0].icon, MessageIcon::Error);
 }
 
+// A kind this desktop cannot capture is refused with its reason, paused or not, and nothing
+// stands in for it: no grab, no file, no box. The timers' kinds need the whole screen.
+TEST_F(ControlServiceTest, AKindTheDesktopCannotCaptureIsRefusedWithItsReason) {
+  const QString noWindows = QStringLiteral("ウィンドウの位置がわかりません");
+  const QString noScreen = QStringLiteral("画面を取り込めません");
+  fakes.screen.refusals = {{TCaptureKind::WindowFrame, noWindows}, {TCaptureKind::ClientArea, noWindows}};
+  for (const bool paused : {false, true}) {
+    if (paused) main.TogglePause();
+    for (const int kind : {2, 3}) {
+      const TControlAnswer answer = service.Capture(kind);
+      EXPECT_EQ(answer.result, TControlResult::NotPossibleHere) << kind;
+      EXPECT_EQ(answer.text, noWindows) << kind;
+      EXPECT_FALSE(answer.then) << kind;
+    }
+  }
+  main.TogglePause();
+  EXPECT_EQ(service.Capture(1).result, TControlResult::Done);
+  EXPECT_EQ(Shots(), QStringList({"shot1.bmp"}));
+
+  fakes.screen.refusals[TCaptureKind::WholeScreen] = noScreen;
+  for (const int kind : {1, 4, 5}) {
+    const TControlAnswer answer = service.Capture(kind);
+    EXPECT_EQ(answer.result, TControlResult::NotPossibleHere) << kind;
+    EXPECT_EQ(answer.text, noScreen) << kind;
+  }
+  EXPECT_EQ(fakes.screen.grabs.size(), 1u);
+  EXPECT_EQ(main.DelayTimer.Interval(), 0);
+  EXPECT_FALSE(main.SequenceRunning);
+  EXPECT_TRUE(fakes.messages.boxes.empty());
+}
+
 TEST_F(ControlServiceTest, APausedProgramRefusesCapturesAndWritesNothing) {
   main.TogglePause();
   for (const int kind : {1, 2, 3, 4, 5}) {

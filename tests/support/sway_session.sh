@@ -7,7 +7,8 @@
 #   sway_session_stop         stops sway and everything started as its user, removes the folder.
 # sway refuses to run as root: the session runs as nobody, with a home and a runtime folder
 # (0700) of its own under a temporary folder; run by another user, it stays that user's.
-# XWayland is off, so no X display number is taken. Needs wait_for from desktop.sh.
+# XWayland is off, so no X display number is taken. $sway_extra_config, when set, is added to
+# sway's configuration. Needs wait_for from desktop.sh.
 
 if [ "$(id -u)" -eq 0 ]; then
   sway_user=nobody
@@ -46,6 +47,8 @@ default_border normal 2
 titlebar_border_thickness 1
 focus_follows_mouse no
 CONFIG
+  # A test's own lines (a bar, say) go at the end.
+  printf '%s\n' "${sway_extra_config:-}" >>"$sway_dir/config"
   chown -R "$sway_user:$sway_group" "$sway_dir/run" "$sway_dir/home" "$sway_dir/work"
   sway_user_env=(HOME="$sway_dir/home" XDG_RUNTIME_DIR="$sway_dir/run" PATH=/usr/bin:/bin
     LANG=C.UTF-8 XDG_SESSION_TYPE=wayland)

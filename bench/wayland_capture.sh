@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# A whole-screen capture on a headless sway as a key binding makes it (`temirio --capture
+# desktop`), timed from the command's start until the file is there whole, beside grim writing the
+# same screen in the same run, alternately, so both meet the same load. Two pairs: a 24-bit BMP
+# beside grim's PPM (neither compresses) and a JPEG of quality 90 beside grim's PNG, its default
+# (Debian's grim has no JPEG). Prints each median and the ratio, with the machine's cores and
+# load, and the command line's own part: a command that does nothing (--resume), timed the same. Run with TEMIRIO_BINARY set and
+# TEMIRIO_PATTERN_WINDOW naming the test window that fills the screen; tools/bench does.
+#   bench/wayland_capture.sh [ROUNDS]
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../tests/support/desktop.sh"
+source "$here/../tests/support/sway_session.sh"
+rounds=${1:-20}
+trap 'kill $(jobs -p) 2>/dev/null || true; wait; sway_session_stop' EXIT
+
+sway_session_start
+bus_address=unix:path=$sway_dir/run/bus
+start_as_sway_user dbus-daemon --session --nofork --nopidfile --address="$bus_address"
+sway_user_env+=(DBUS_SESSION_BUS_ADDRESS="$bus_address" NO_AT_BRIDGE=1)
+wait_for 10 as_sway_user dbus-send --session --print-reply --dest=org.freedesktop.DBus \
+  /org/freedesktop/DBus org.freedesktop.DBus.ListNames || fail "the session bus did not come up"
+
+work=$sway_dir/work
+# A screen of many colours, so that the JPEG encoders have something to do.
+if [ -n "${TEMIRIO_PATTERN_WINDOW:-}" ]; then
+  start_as_sway_user "$(sway_user_copy "$TEMIRIO_PATTERN_WINDOW")" >/dev/null
+  wait_for 15 eval 'as_sway_user swaymsg -t get_tree | grep -q "\"app_id\": \"temirio-pattern\""' \
+    || fail "no pattern window"
+fi
+cp "$TEMIRIO_BINARY" "$work/temirio"
+chown "$sway_user:$sway_group" "$work/temirio"
+exe=$work/temirio
+
+# One program per format, each in a folder of its own and told apart by its settings file.
+start_program() {
+  mkdir -p "$work/$1/shots"
+  cp "$exe" "$work/$1/temirio"
+  printf '[Prop]\r\nSaveType=%s\r\nSaveFileName=shot\r\nSavePath=%s\r\nPrint=0\r\nICON=0\r\nColor=4\r\n' \
+    "$2" "$work/$1/shots" >"$work/$1/temirio.ini"
+  chown -R "$sway_user:$sway_group" "$work/$1"
+  start_as_sway_user "$work/$1/temirio" 2>"$work/$1.err"
+  program=$started_pid
+  # Answered once the program serves its commands; a running program changes nothing.
+  wait_for 30 as_sway_user "$exe" --resume || fail "the program did not start: $(cat "$work/$1.err")"
+}
+
+now_ns() { date +%s%N; }
+# Milliseconds of one command, run as the session's user.
+timed() {
+  local start end
+  start=$(now_ns)
+  as_sway_user "$@" >/dev/null
+  end=$(now_ns)
+  echo $(((end - start) / 1000))
+}
+median() { sort -n | awk '{ v[NR] = $1 } END { m = int((NR + 1) / 2); printf "%.1f", v[m] / 1000 }'; }
+
+measure() {
+  local title=$1 type=$2 grim_type=$3 ours=() grims=() calls=() i
+  local name=${type,,}
+  start_program "$name" "$type"
+  for ((i = 1; i <= rounds; i++)); do
+    ours+=("$(timed "$exe" --capture desktop)")
+    [ -s "$work/$name/shots/shot$i.$name" ] || fail "no file shot$i.$name after the command"
+    grims+=("$(timed grim -t "$grim_type" "$work/grim.$grim_type")")
+    calls+=("$(timed "$exe" --resume)")
+  done
+  as_sway_user "$exe" --quit
+  wait "$program" || true
+  local our_median grim_median call_median
+  our_median=$(printf '%s\n' "${ours[@]}" | median)
+  grim_median=$(printf '%s\n' "${grims[@]}" | median)
+  call_median=$(printf '%s\n' "${calls[@]}" | median)
+  printf '%-16s temirio %6s ms (a command alone %5s ms)   grim -t %-4s %6s ms   ratio %s\n' \
+    "$title" "$our_median" "$call_median" "$grim_type" "$grim_median" \
+    "$(awk -v a="$our_median" -v b="$grim_median" 'BEGIN { printf "%.2f", a / b }')"
+}
+
+screen=$(as_sway_user swaymsg -t get_outputs | jq -r '.[0] | "\(.rect.width)x\(.rect.height)"')
+echo "machine: $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg); screen $screen; $rounds rounds, medians"
+measure "BMP 24-bit" BMP ppm
+measure "JPEG quality 90" JPG png
+echo "load at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
