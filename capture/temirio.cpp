@@ -18,6 +18,7 @@
 #include "Unit2.h"
 #include "QtPrinter.h"
 #include "SdlAudioOutput.h"
+#include "SwayKeyBinder.h"
 #include "WaylandKeyGrabber.h"
 #include "WaylandScreenGrabber.h"
 #include "WaylandSession.h"
@@ -115,6 +116,14 @@ void ReportControlService(const TDBusControlService& service) {
   }
 }
 
+// The hotkeys of a Wayland session, in this order: sway's own bindings where sway runs,
+// otherwise refused with the way around it.
+std::unique_ptr<IKeyGrabber> WaylandKeys(const QString& program) {
+  const QString swaySocket = QString::fromLocal8Bit(qgetenv("SWAYSOCK"));
+  if (!swaySocket.isEmpty()) return std::make_unique<SwayKeyBinder>(swaySocket, program);
+  return std::make_unique<WaylandKeyGrabber>();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -173,7 +182,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<IKeyGrabber> keys;
   if (waylandSession) {
     screenGrabber = std::make_unique<WaylandScreenGrabber>();
-    keys = std::make_unique<WaylandKeyGrabber>();
+    keys = WaylandKeys(QCoreApplication::applicationFilePath());
   } else {
     screenGrabber = std::make_unique<XcbScreenGrabber>();
     keys = std::make_unique<XcbKeyGrabber>();

@@ -18,11 +18,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr std::chrono::seconds kAnswerTime{5};
 
-Exception SwayError(const QString& why) {
-  return Exception(QStringLiteral("sway に前面のウィンドウを問い合わせできません (%1)").arg(why));
-}
-
-Exception SystemError() { return SwayError(QString::fromLocal8Bit(std::strerror(errno))); }
+// The cause of a failure; SwayRequest puts the caller's text before it.
+Exception SystemError() { return Exception(QString::fromLocal8Bit(std::strerror(errno))); }
 
 class Socket {
  public:
@@ -32,7 +29,7 @@ class Socket {
     address.sun_family = AF_UNIX;
     const QByteArray name = path.toLocal8Bit();
     if (name.size() >= static_cast<qsizetype>(sizeof address.sun_path)) {
-      throw SwayError(QStringLiteral("ソケットの名前が長すぎます"));
+      throw Exception(QStringLiteral("ソケットの名前が長すぎます"));
     }
     std::memcpy(address.sun_path, name.constData(), static_cast<std::size_t>(name.size()));
     if (connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
@@ -63,11 +60,11 @@ class Socket {
       const int polled = left.count() > 0 ? poll(&watched, 1, static_cast<int>(left.count())) : 0;
       if (polled < 0 && errno == EINTR) continue;
       if (polled < 0) throw SystemError();
-      if (polled == 0) throw SwayError(QStringLiteral("応答がありません"));
+      if (polled == 0) throw Exception(QStringLiteral("応答がありません"));
       const ssize_t n = recv(fd_, bytes.data() + got, static_cast<std::size_t>(size - got), 0);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) throw SystemError();
-      if (n == 0) throw SwayError(QStringLiteral("接続が切れました"));
+      if (n == 0) throw Exception(QStringLiteral("接続が切れました"));
       got += n;
     }
     return bytes;
@@ -79,12 +76,17 @@ class Socket {
 
 }  // namespace
 
-QByteArray SwayRequest(const QString& socketPath, std::uint32_t type, const QByteArray& payload) {
-  Socket socket(socketPath);
-  socket.Send(I3IpcMessage(type, payload));
-  const auto deadline = Clock::now() + kAnswerTime;
-  const TI3IpcHeader header = ParseI3IpcHeader(socket.Receive(kI3IpcHeaderSize, deadline));
-  return socket.Receive(static_cast<qsizetype>(header.length), deadline);
+QByteArray SwayRequest(const QString& failure, const QString& socketPath, std::uint32_t type,
+                       const QByteArray& payload) {
+  try {
+    Socket socket(socketPath);
+    socket.Send(I3IpcMessage(type, payload));
+    const auto deadline = Clock::now() + kAnswerTime;
+    const TI3IpcHeader header = ParseI3IpcHeader(socket.Receive(kI3IpcHeaderSize, deadline));
+    return socket.Receive(static_cast<qsizetype>(header.length), deadline);
+  } catch (const Exception& error) {
+    throw Exception(QStringLiteral("%1 (%2)").arg(failure, error.Message()));
+  }
 }
 
 }  // namespace temirio

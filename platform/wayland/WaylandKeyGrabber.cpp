@@ -26,7 +26,7 @@ TKeyboardMap DefaultKeyboardMap() {
 
 WaylandKeyGrabber::WaylandKeyGrabber() : keyboardMap_(DefaultKeyboardMap()) {}
 
-TGrabResult WaylandKeyGrabber::Grab(const TKeyCombination&, std::function<void()>) {
+TGrabResult WaylandKeyGrabber::Grab(const TKeyCombination&, const TKeyAction&) {
   return TGrabResult::NotPossibleHere;
 }
 

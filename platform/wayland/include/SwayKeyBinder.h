@@ -1,0 +1,44 @@
+#pragma once
+
+#include "SwayBindings.h"
+#include "WaylandKeyGrabber.h"
+
+#include <vector>
+
+namespace temirio {
+
+// Hotkeys on sway: each combination becomes a key binding of sway's (bindsym over its IPC socket)
+// that runs this program's command line, `<program> --capture <kind>`, which hands the press to
+// the running program over the session bus. A combination that sway's configuration already binds
+// is refused as held by another program: bindsym would silently replace that binding. What the
+// configuration's included files or another program bound at run time cannot be seen, and is
+// replaced. Bindings still held at the end are removed.
+class SwayKeyBinder : public WaylandKeyGrabber {
+ public:
+  // `program`: the absolute path of this program's executable.
+  SwayKeyBinder(QString swaySocket, QString program);
+  ~SwayKeyBinder() override;
+  SwayKeyBinder(const SwayKeyBinder&) = delete;
+  SwayKeyBinder& operator=(const SwayKeyBinder&) = delete;
+
+  TGrabResult Grab(const TKeyCombination& combination, const TKeyAction& action) override;
+  QString NotPossibleReason() const override;
+  bool Ungrab(const TKeyCombination& combination) override;
+
+ private:
+  struct TBinding {
+    TKeyCombination combination;
+    std::vector<TSwayCombination> keys;
+  };
+
+  TGrabResult Refused(QString reason);
+  void RunCommand(const QString& command) const;
+  void Unbind(const TBinding& binding) const noexcept;
+
+  QString socket_;
+  QString program_;
+  QString reason_;
+  std::vector<TBinding> bound_;
+};
+
+}  // namespace temirio
