@@ -4,6 +4,7 @@
 #include "ControlService.h"
 #include "DBusControlClient.h"
 #include "DBusControlService.h"
+#include "DBusShortcutsPortal.h"
 #include "ErrorDisplay.h"
 #include "Exception.h"
 #include "LinuxProcessMemory.h"
@@ -116,9 +117,13 @@ void ReportControlService(const TDBusControlService& service) {
   }
 }
 
-// The hotkeys of a Wayland session, in this order: sway's own bindings where sway runs,
-// otherwise refused with the way around it.
+// The hotkeys of a Wayland session, in this order: the GlobalShortcuts portal where the desktop
+// offers it, sway's own bindings where sway runs, otherwise refused with the way around it.
 std::unique_ptr<IKeyGrabber> WaylandKeys(const QString& program) {
+  if (GlobalShortcutsOffered()) {
+    return std::make_unique<TGlobalShortcuts>(std::make_unique<TDBusShortcutsPortal>(),
+                                              DefaultKeyboardMap());
+  }
   const QString swaySocket = QString::fromLocal8Bit(qgetenv("SWAYSOCK"));
   if (!swaySocket.isEmpty()) return std::make_unique<SwayKeyBinder>(swaySocket, program);
   return std::make_unique<WaylandKeyGrabber>();

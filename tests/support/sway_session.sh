@@ -3,7 +3,8 @@
 #                             client of this sway needs) and $WAYLAND_DISPLAY/$SWAYSOCK names;
 #                             with $sway_session_bus set, first a session bus of the user's that
 #                             sway and its clients reach (what sway's exec runs reaches it too);
-#                             $sway_extra_config is added to sway's configuration;
+#                             $sway_extra_config is added to sway's configuration, the array
+#                             $sway_extra_env to the environment;
 #   as_sway_user COMMAND...   runs COMMAND as the session's user in that environment;
 #   start_as_sway_user COMMAND...  the same in the background, its process id in $started_pid
 #                             (the command's own: a function run with & would be a subshell's);
@@ -12,6 +13,7 @@
 # (0700) of its own under a temporary folder; run by another user, it stays that user's.
 # XWayland is off, so no X display number is taken. Needs wait_for from desktop.sh.
 
+sway_extra_env=()
 if [ "$(id -u)" -eq 0 ]; then
   sway_user=nobody
   sway_group=nogroup
@@ -52,7 +54,7 @@ CONFIG
   printf '%s\n' "${sway_extra_config:-}" >>"$sway_dir/config"
   chown -R "$sway_user:$sway_group" "$sway_dir/run" "$sway_dir/home" "$sway_dir/work"
   sway_user_env=(HOME="$sway_dir/home" XDG_RUNTIME_DIR="$sway_dir/run" PATH=/usr/bin:/bin
-    LANG=C.UTF-8 XDG_SESSION_TYPE=wayland)
+    LANG=C.UTF-8 XDG_SESSION_TYPE=wayland "${sway_extra_env[@]}")
   # The sanitizer build's settings reach the programs under test.
   local variable
   for variable in ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS; do

@@ -5,6 +5,9 @@
 
 namespace temirio {
 
+// The keys of the layout that $XKB_DEFAULT_LAYOUT and its kin name, or xkbcommon's own default.
+TKeyboardMap DefaultKeyboardMap();
+
 // Hotkeys in a Wayland session where the desktop offers no way to bind them: a Wayland compositor
 // gives no program keys that another window has the focus for, so every grab is refused with the
 // reason and the way around it (a key of the desktop's own settings that runs the program's

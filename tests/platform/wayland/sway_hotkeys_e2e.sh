@@ -9,9 +9,13 @@ set -euo pipefail
 support=$TEMIRIO_SOURCE_DIR/tests/support
 source "$support/desktop.sh"
 source "$support/sway_session.sh"
-trap 'kill $(jobs -p) 2>/dev/null || true; wait; sway_session_stop' EXIT
 
 sway_session_bus=1
+# A portal that the bus starts finds no GlobalShortcuts back end, whatever this machine has.
+no_portals=$(mktemp -d)
+chmod 755 "$no_portals"
+trap 'kill $(jobs -p) 2>/dev/null || true; wait; sway_session_stop; rm -rf "$no_portals"' EXIT
+sway_extra_env=(XDG_DESKTOP_PORTAL_DIR="$no_portals")
 # A binding of the user's own, which the program must leave alone.
 marker_name=config-binding-ran
 sway_extra_config="bindsym Ctrl+Mod1+h exec touch \$HOME/$marker_name"
