@@ -4,6 +4,8 @@
 #include "I3Ipc.h"
 #include "SwayIpc.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <algorithm>
 
 namespace temirio {
@@ -28,12 +30,12 @@ SwayKeyBinder::~SwayKeyBinder() {
 }
 
 TGrabResult SwayKeyBinder::Grab(const TKeyCombination& combination, const TKeyAction& action) {
-  TBinding binding{combination, SwayCombinationsOf(combination)};
+  TBinding binding{combination, SwayCombinationsOf(combination), {}};
   if (binding.keys.empty()) return TGrabResult::NoSuchKey;
   for (const TBinding& held : bound_) {
     if (SharesKey(held.keys, binding.keys)) return TGrabResult::HeldByOurHotKey;
   }
-  std::vector<QString> commands;
+  std::vector<QString>& commands = binding.commands;
   for (const TSwayCombination& key : binding.keys) {
     const std::optional<QString> command = SwayBindCommand(key, program_, action.captureKind);
     if (!command) {
@@ -46,11 +48,12 @@ TGrabResult SwayKeyBinder::Grab(const TKeyCombination& combination, const TKeyAc
   try {
     const QByteArray config = SwayRequest(kCannotBind, socket_, kI3IpcGetConfig);
     if (SharesKey(SwayConfigBindings(config), binding.keys)) return TGrabResult::HeldByOtherProgram;
+    WatchReloads();
     for (std::size_t done = 0; done < commands.size(); ++done) {
       try {
         RunCommand(commands[done]);
       } catch (const Exception&) {
-        Unbind({combination, {binding.keys.begin(), binding.keys.begin() + static_cast<long>(done)}});
+        Unbind({combination, {binding.keys.begin(), binding.keys.begin() + static_cast<long>(done)}, {}});
         throw;
       }
     }
@@ -72,6 +75,37 @@ bool SwayKeyBinder::Ungrab(const TKeyCombination& combination) {
   bound_.erase(found);
   Unbind(binding);
   return true;
+}
+
+void SwayKeyBinder::WatchReloads() {
+  if (reloads_) return;
+  reloads_ = std::make_unique<SwayEvents>(
+      kCannotBind, socket_, QByteArrayLiteral("[\"workspace\"]"),
+      [this](std::uint32_t type, const QByteArray& payload) {
+        if (type != kI3IpcWorkspaceEvent) return;
+        if (QJsonDocument::fromJson(payload).object().value(u"change").toString() == u"reload") {
+          BindAgain();
+        }
+      });
+}
+
+// What the configuration read again binds now is left to it.
+void SwayKeyBinder::BindAgain() const {
+  std::vector<TSwayCombination> configured;
+  try {
+    configured = SwayConfigBindings(SwayRequest(kCannotBind, socket_, kI3IpcGetConfig));
+  } catch (const Exception&) {
+    return;
+  }
+  for (const TBinding& binding : bound_) {
+    for (std::size_t i = 0; i < binding.keys.size(); ++i) {
+      if (std::find(configured.begin(), configured.end(), binding.keys[i]) != configured.end()) continue;
+      try {
+        RunCommand(binding.commands[i]);
+      } catch (const Exception&) {
+      }
+    }
+  }
 }
 
 TGrabResult SwayKeyBinder::Refused(QString reason) {

@@ -49,6 +49,17 @@ wait_for 60 has_shots 1 || fail "no capture file after the key: $(cat "$sway_dir
 $(grep -i -E 'binding|exec' "$sway_dir/sway.log" | tail -n 5)"
 kill -0 "$sway_pid" || fail "sway ended: the program's path was read as a command"
 
+echo "sway reads its configuration again, which drops the bindings: the program makes them again"
+as_sway_user swaymsg reload >/dev/null
+# The program hears of the reload from sway's events; until then the key does nothing.
+press_until_shots() {
+  [ "$(shot_count)" -ge "$1" ] && return 0
+  as_sway_user wtype -M ctrl -M alt a -m alt -m ctrl
+  wait_for 2 has_at_least_shots "$1"
+}
+has_at_least_shots() { [ "$(shot_count)" -ge "$1" ]; }
+wait_for 60 press_until_shots 2 || fail "no capture file after the reload: $(cat "$sway_dir/stderr")"
+
 echo "a key sway's configuration binds stays the configuration's"
 as_sway_user wtype -M ctrl -M alt h -m alt -m ctrl
 wait_for 30 test -e "$home/$marker_name" || fail "the configuration's binding did not run"
@@ -58,5 +69,4 @@ kill -TERM "$program"
 wait "$program" || fail "the program ended with $?: $(cat "$sway_dir/stderr")"
 sway_binds Ctrl+Mod1+a && fail "Ctrl+Alt+A is still bound in sway"
 sway_binds Ctrl+Mod1+h || fail "the configuration's Ctrl+Alt+H binding was taken away"
-has_shots 1 || fail "$(shot_count) capture files, not 1"
 echo PASS
