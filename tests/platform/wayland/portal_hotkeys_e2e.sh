@@ -3,13 +3,15 @@
 # test's own, with a back end of ours (global_shortcuts_backend, found through a .portal file in
 # $XDG_DESKTOP_PORTAL_DIR) that binds each shortcut as asked and presses one when told. The
 # program gives its stored keys as preferred triggers in one session, a press makes the capture
-# file, and a pause ignores presses without a new session. The screen is a headless sway's, the
+# file, a pause ignores presses without a new session, and a key changed in the dialog makes a new
+# session in place of the old. The screen is a headless sway's, the
 # program's windows are on the virtual X desktop (as on XWayland).
 # Usage: portal_hotkeys_e2e.sh BACKEND
 set -euo pipefail
 support=$TEMIRIO_SOURCE_DIR/tests/support
 source "$support/desktop.sh"
 source "$support/sway_session.sh"
+source "$TEMIRIO_SOURCE_DIR/tests/settings_dialog/dialog_desktop.sh"
 portals=$(mktemp -d)
 trap 'kill $(jobs -p) 2>/dev/null || true; wait; sway_session_stop; rm -rf "$portals"' EXIT
 chmod 755 "$portals"
@@ -80,6 +82,23 @@ press desktop
 wait_for 60 has_shots 2 || fail "no capture file after the resume: $(cat "$sway_dir/stderr")"
 [ "$(portal_log | grep -c '^create')" -eq 1 ] || fail "the pause made a new session: $(portal_log)"
 log_has close && fail "the pause closed the session: $(portal_log)"
+
+echo "a key changed in the dialog: the session is closed and a new one binds the new key"
+temirio_command --settings || fail "--settings failed"
+wait_for 15 has_window_named 設定 || fail "no dialog"
+dialog=$(window_named 設定)
+xdotool windowactivate --sync "$dialog" >/dev/null 2>&1 || true
+wait_for 10 is_active "$dialog" || fail "the dialog did not get the focus"
+choose_page 1
+click_at 320 50  # the edit of hotkey 1, "デスクトップ"
+xdotool key ctrl+alt+k
+click_at 493 20  # "&OK"
+wait_for 15 no_window_named 設定 || fail "OK did not close"
+wait_for 30 log_has "bind desktop=CTRL+ALT+k window=SHIFT+F12" || fail "no new session: $(portal_log)"
+[ "$(portal_log | grep -c '^create')" -eq 2 ] || fail "not two sessions: $(portal_log)"
+log_has close || fail "the old session was not closed: $(portal_log)"
+press desktop
+wait_for 60 has_shots 3 || fail "no capture file from the new session: $(cat "$sway_dir/stderr")"
 
 kill -TERM "$program"
 wait "$program" || fail "the program ended with $?: $(cat "$sway_dir/stderr")"
