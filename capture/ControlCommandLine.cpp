@@ -129,6 +129,13 @@ TControlCommand ParseCommandLine(const QStringList& arguments) {
   return {};
 }
 
+QString CaptureKindName(int index) {
+  for (const TCaptureKind& known : kCaptureKinds) {
+    if (known.index == index) return QString::fromLatin1(known.name);
+  }
+  return {};
+}
+
 QString UsageText() {
   return QStringLiteral(
       "使い方: temirio [コマンド]\n"

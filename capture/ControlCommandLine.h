@@ -34,6 +34,9 @@ inline constexpr int kCommandMisuse = 2;
 // and the like, which the session manager's restart command carries) are accepted and left to Qt.
 TControlCommand ParseCommandLine(const QStringList& arguments);
 
+// The kind of `--capture` that does what hotkey `index` (1 to 5) does: "desktop" ... "sequence".
+QString CaptureKindName(int index);
+
 // The usage, in Japanese, ending with a line end.
 QString UsageText();
 // "Temirio 1.70".

@@ -4,6 +4,7 @@
 #include "CaptureNumbering.h"
 #include "CapturePrinting.h"
 #include "ColorConversion.h"
+#include "ControlCommandLine.h"
 #include "Desktop.h"
 #include "ErrorDisplay.h"
 #include "Exception.h"
@@ -116,6 +117,7 @@ TCaptMain::TCaptMain(TCaptMainServices services, QString settingsFileName, QWidg
           [this] { RunGuarded(services_.messages, [this] { HideCapturingIcon(); }); });
   for (int index = 1; index <= kHotKeyCount; ++index) {
     HookHotKey1.SetNotPossible(index, services_.screen.Refusal(CaptureKindOfHotKey(index)));
+    HookHotKey1.SetAction(index, CaptureKindName(index), HotKeyTitle(index));
   }
   HookHotKey1.OnHotKey = [this](QObject* Sender, int Index) { HookHotKey1HotKey(Sender, Index); };
 }

@@ -5,6 +5,7 @@
 #include "DBusControlClient.h"
 #include "DBusControlService.h"
 #include "DBusSessionInstance.h"
+#include "DBusShortcutsPortal.h"
 #include "ErrorDisplay.h"
 #include "Exception.h"
 #include "LinuxProcessMemory.h"
@@ -20,6 +21,7 @@
 #include "QtPrinter.h"
 #include "SdlAudioOutput.h"
 #include "WaylandCompositor.h"
+#include "SwayKeyBinder.h"
 #include "WaylandKeyGrabber.h"
 #include "WaylandScreenGrabber.h"
 #include "WaylandSession.h"
@@ -118,6 +120,18 @@ void ReportControlService(const TDBusControlService& service) {
   }
 }
 
+// The hotkeys of a Wayland session, in this order: the GlobalShortcuts portal where the desktop
+// offers it, sway's own bindings where sway runs, otherwise refused with the way around it.
+std::unique_ptr<IKeyGrabber> WaylandKeys(const QString& program) {
+  if (GlobalShortcutsOffered()) {
+    return std::make_unique<TGlobalShortcuts>(std::make_unique<TDBusShortcutsPortal>(),
+                                              DefaultKeyboardMap());
+  }
+  const QString swaySocket = QString::fromLocal8Bit(qgetenv("SWAYSOCK"));
+  if (!swaySocket.isEmpty()) return std::make_unique<SwayKeyBinder>(swaySocket, program);
+  return std::make_unique<WaylandKeyGrabber>();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -195,7 +209,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<IKeyGrabber> keys;
   if (waylandSession) {
     screenGrabber = std::make_unique<WaylandScreenGrabber>();
-    keys = std::make_unique<WaylandKeyGrabber>();
+    keys = WaylandKeys(QCoreApplication::applicationFilePath());
   } else {
     screenGrabber = std::make_unique<XcbScreenGrabber>();
     keys = std::make_unique<XcbKeyGrabber>();

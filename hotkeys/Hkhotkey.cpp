@@ -33,13 +33,16 @@ bool THookHotKey::RegisterShortCut(int Index, TShortCut ShortCut) {
     result = TGrabResult::NotPossibleHere;
     reason = found->second;
   } else {
-    result = grabber_.Grab(combination, [this, Index] { HotKeyMessage(Index); });
+    TKeyAction action = actions_[Index];
+    action.onPress = [this, Index] { HotKeyMessage(Index); };
+    result = grabber_.Grab(combination, action);
     if (result == TGrabResult::NotPossibleHere) reason = grabber_.NotPossibleReason();
   }
-  if (result == TGrabResult::Grabbed) registered_[Index].push_back(combination);
+  const bool held = result == TGrabResult::Grabbed || result == TGrabResult::DesktopDecides;
+  if (held) registered_[Index].push_back(combination);
   results_[Index] = result;
   notPossibleReasons_[Index] = reason;
-  return result == TGrabResult::Grabbed;
+  return held;
 }
 
 bool THookHotKey::UnregisterShortCut(int Index) {
@@ -57,6 +60,17 @@ void THookHotKey::SetNotPossible(int Index, QString Reason) {
   } else {
     notPossible_[Index] = std::move(Reason);
   }
+}
+
+void THookHotKey::SetAction(int Index, QString CaptureKind, QString Description) {
+  actions_[Index] = {std::move(CaptureKind), std::move(Description), {}};
+}
+
+QString THookHotKey::DesktopTrigger(int Index) const {
+  if (RegisterResult(Index) != TGrabResult::DesktopDecides) return {};
+  const auto found = registered_.find(Index);
+  if (found == registered_.end() || found->second.empty()) return {};
+  return grabber_.DesktopTrigger(found->second.back());
 }
 
 QString THookHotKey::NotPossibleReason(int Index) const {

@@ -30,7 +30,7 @@ class THookHotKey : public QObject {
 
   THotKeyEvent OnHotKey;
 
-  // True when the combination was grabbed under `Index`. An identifier may hold several
+  // True when the combination was grabbed under `Index`, or handed to a desktop that decides. An identifier may hold several
   // combinations; the grabber refuses one whose keys any identifier already holds.
   bool RegisterShortCut(int Index, TShortCut ShortCut);
   // Drops every combination held under `Index`; false when it held none.
@@ -40,6 +40,10 @@ class THookHotKey : public QObject {
   // RegisterShortCut then refuses it with NotPossibleHere without asking the grabber.
   void SetNotPossible(int Index, QString Reason);
 
+  // What `Index` does, for a desktop that keeps the binding itself: the command line's capture
+  // kind and the title the desktop shows.
+  void SetAction(int Index, QString CaptureKind, QString Description);
+
   // The outcome of the latest RegisterShortCut under `Index` (Grabbed when there was none), so
   // that the settings can say why a hotkey does not work.
   TGrabResult RegisterResult(int Index) const;
@@ -48,6 +52,9 @@ class THookHotKey : public QObject {
   // The identifier that holds the combination of `ShortCut`, 0 when none of ours does; tells a
   // combination refused because its own identifier still holds it from one taken by another.
   int HolderOf(TShortCut ShortCut) const;
+  // Where the latest RegisterShortCut under `Index` was DesktopDecides: the key the desktop says
+  // it gave it; empty while it has not said.
+  QString DesktopTrigger(int Index) const;
 
   // The grabber that holds the hotkeys; the settings dialog's hotkey edits read keys with it, so
   // that what they take is what a grab takes.
@@ -67,6 +74,7 @@ class THookHotKey : public QObject {
   std::map<int, TGrabResult> results_;
   std::map<int, QString> notPossible_;
   std::map<int, QString> notPossibleReasons_;
+  std::map<int, TKeyAction> actions_;
 };
 
 }  // namespace temirio

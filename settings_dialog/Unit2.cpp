@@ -59,9 +59,11 @@ TCaptProp::TCaptProp(TCaptMain& main, QWidget* parent) : QDialog(parent), main_(
   BuildControls();
   FormCreate();
   qApp->installEventFilter(this);
+  // A desktop that binds the keys itself says later which keys it gave them.
+  main_.HookHotKey1.KeyGrabber().OnDesktopTriggersChanged = [this] { MarkRefusedHotKeys(); };
 }
 
-TCaptProp::~TCaptProp() = default;
+TCaptProp::~TCaptProp() { main_.HookHotKey1.KeyGrabber().OnDesktopTriggersChanged = nullptr; }
 
 // The form makes the controls at their client positions, in the order of the tab order; what a
 // form cannot say is set here.
@@ -365,7 +367,8 @@ void TCaptProp::RegisterStoredHotKeys() {
 }
 
 // A combination that its own index still holds (its edit was not entered) stays in force and is
-// no refusal; an empty edit asks for nothing.
+// no refusal; an empty edit asks for nothing. A key the desktop binds as it decides is no refusal
+// either: the edit says what the desktop gave it.
 void TCaptProp::MarkRefusedHotKeys() {
   const THookHotKey& hotKeys = main_.HookHotKey1;
   for (int index = 1; index <= kHotKeyCount; ++index) {
@@ -375,6 +378,13 @@ void TCaptProp::MarkRefusedHotKeys() {
     if (value != 0) {
       switch (hotKeys.RegisterResult(index)) {
         case TGrabResult::Grabbed: break;
+        case TGrabResult::DesktopDecides: {
+          const QString trigger = hotKeys.DesktopTrigger(index);
+          edit->SetDesktopChoice(trigger.isEmpty()
+                                     ? QStringLiteral("キーはデスクトップが割り当てます")
+                                     : QStringLiteral("デスクトップが割り当てたキー: %1").arg(trigger));
+          continue;
+        }
         case TGrabResult::HeldByOtherProgram:
           reason = QStringLiteral("ほかのプログラムが使用しています");
           break;

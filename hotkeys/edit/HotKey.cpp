@@ -82,6 +82,11 @@ void THotKey::SetRefusal(const QString& reason) {
   setPalette(refused);
 }
 
+void THotKey::SetDesktopChoice(const QString& text) {
+  SetRefusal({});
+  setToolTip(text);
+}
+
 bool THotKey::event(QEvent* event) {
   // With the focus here every key is the edit's: Alt+C becomes its value instead of pressing the
   // button whose mnemonic it is.

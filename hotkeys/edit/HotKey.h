@@ -26,6 +26,9 @@ class THotKey : public QLineEdit {
   // Marks the edit as refused by the system, with `reason` as its tooltip; an empty reason takes
   // the mark away.
   void SetRefusal(const QString& reason);
+  // Marks the edit as one whose key the desktop chooses: `text` (what it chose) is the tooltip,
+  // and there is no refusal mark.
+  void SetDesktopChoice(const QString& text);
 
   // Takes each key as `keys` grabs it, by its native key code: Shift+1 then reads as 1, and the
   // A key as A on a Cyrillic layout too. Without one, or for a key it does not know, the key is

@@ -7,10 +7,7 @@
 
 namespace temirio {
 
-namespace {
-
-// The layout of $XKB_DEFAULT_LAYOUT and its kin, or xkbcommon's own default: Wayland tells a
-// client its keymap only while one of its surfaces has the keyboard.
+// Wayland tells a client its keymap only while one of its surfaces has the keyboard.
 TKeyboardMap DefaultKeyboardMap() {
   const std::unique_ptr<xkb_context, decltype(&xkb_context_unref)> context(
       xkb_context_new(XKB_CONTEXT_NO_FLAGS), xkb_context_unref);
@@ -22,11 +19,9 @@ TKeyboardMap DefaultKeyboardMap() {
   return TKeyboardMap(KeyboardKeysOf(keymap.get()));
 }
 
-}  // namespace
-
 WaylandKeyGrabber::WaylandKeyGrabber() : keyboardMap_(DefaultKeyboardMap()) {}
 
-TGrabResult WaylandKeyGrabber::Grab(const TKeyCombination&, std::function<void()>) {
+TGrabResult WaylandKeyGrabber::Grab(const TKeyCombination&, const TKeyAction&) {
   return TGrabResult::NotPossibleHere;
 }
 

@@ -15,6 +15,8 @@ namespace temirio {
 
 namespace {
 
+const QString kAskFocusedWindow = QStringLiteral("sway に前面のウィンドウを問い合わせできません");
+
 bool Contains(const TRect& outer, const TRect& inner) {
   return Intersection(outer, inner) == inner;
 }
@@ -75,14 +77,14 @@ TRect WaylandScreenGrabber::PrimaryScreen() { return ScreenOfOutputs(Connected()
 
 std::optional<TRect> WaylandScreenGrabber::ForegroundWindowFrame() {
   if (swaySocket_.isEmpty()) return std::nullopt;
-  const auto window = FocusedWindowOfTree(SwayRequest(swaySocket_, kI3IpcGetTree));
+  const auto window = FocusedWindowOfTree(SwayRequest(kAskFocusedWindow, swaySocket_, kI3IpcGetTree));
   if (!window) return std::nullopt;
   return window->frame;
 }
 
 std::optional<TRect> WaylandScreenGrabber::ForegroundClientArea() {
   if (swaySocket_.isEmpty()) return std::nullopt;
-  const auto window = FocusedWindowOfTree(SwayRequest(swaySocket_, kI3IpcGetTree));
+  const auto window = FocusedWindowOfTree(SwayRequest(kAskFocusedWindow, swaySocket_, kI3IpcGetTree));
   if (!window) return std::nullopt;
   return window->client;
 }

@@ -244,9 +244,9 @@ void XcbKeyGrabber::UngrabKeys(const std::vector<TKeyGrab>& keyGrabs) {
 }
 
 TGrabResult XcbKeyGrabber::Grab(const TKeyCombination& combination,
-                                std::function<void()> onPress) {
+                                const TKeyAction& action) {
   if (!connection_) return TGrabResult::NoSuchKey;
-  TGrab grab{combination, std::move(onPress), ModifiersOf(combination),
+  TGrab grab{combination, action.onPress, ModifiersOf(combination),
              KeyCodesOf(combination.keyCode)};
   // The server lets a client grab the same key twice, the second silently replacing the first,
   // so a key that one of our grabs already holds with these modifiers is refused here.

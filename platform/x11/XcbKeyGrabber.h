@@ -28,7 +28,7 @@ class XcbKeyGrabber : public QObject, public IKeyGrabber, public QAbstractNative
   XcbKeyGrabber();
   ~XcbKeyGrabber() override;
 
-  TGrabResult Grab(const TKeyCombination& combination, std::function<void()> onPress) override;
+  TGrabResult Grab(const TKeyCombination& combination, const TKeyAction& action) override;
   bool Ungrab(const TKeyCombination& combination) override;
   std::uint16_t VirtualKeyOfKeyCode(std::uint32_t nativeKeyCode) const override;
 

@@ -400,6 +400,33 @@ TEST_F(CaptPropTest, HotKeysThisDesktopCannotTakeAreMarkedFromTheStart) {
   EXPECT_TRUE(fakes.messages.boxes.empty());
 }
 
+// A desktop that binds the keys as it decides: nothing is marked red, each edit says what the
+// desktop gave its key, and says it again when the desktop tells later, the dialog still open.
+TEST_F(CaptPropTest, KeysTheDesktopBindsShowWhatTheDesktopGaveThem) {
+  fakes.keys.desktopDecides = true;
+  TCaptProp& shown = Show();
+  const QColor normal = shown.HotKey3->palette().color(QPalette::Text);
+  EXPECT_EQ(shown.HotKey1->toolTip(), u"キーはデスクトップが割り当てます");
+  EXPECT_EQ(shown.HotKey1->palette().color(QPalette::Text), normal);
+  EXPECT_EQ(shown.HotKey3->toolTip(), QString());
+
+  // HotKey1 has the focus, so its key is let go while it is edited.
+  fakes.keys.ReportDesktopTriggers({{'A', QStringLiteral("Ctrl+Alt+A")}, {'W', QStringLiteral("Meta+W")}});
+  EXPECT_EQ(shown.HotKey1->toolTip(), u"キーはデスクトップが割り当てます");
+  EXPECT_EQ(shown.HotKey2->toolTip(), u"デスクトップが割り当てたキー: Meta+W");
+  EXPECT_EQ(shown.HotKey2->palette().color(QPalette::Text), normal);
+  EXPECT_EQ(main.NotPossibleHotKeyLines(), QStringList());
+
+  // Each grab carries what its hotkey does, for the desktop to show and to run.
+  shown.Button3->click();
+  std::map<std::uint16_t, QString> kinds;
+  for (const auto& grab : fakes.keys.grabs) kinds[grab.combination.keyCode] = grab.captureKind;
+  EXPECT_EQ(kinds['A'], u"desktop");
+  EXPECT_EQ(kinds['W'], u"window");
+  dialog.reset();
+  EXPECT_FALSE(fakes.keys.OnDesktopTriggersChanged);
+}
+
 TEST_F(CaptPropTest, TheMenuItemRunsANewDialogAndReleasesIt) {
   QPointer<TCaptProp> seen;
   bool trayOnlyActivated = false;

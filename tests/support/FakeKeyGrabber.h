@@ -16,16 +16,17 @@ class FakeKeyGrabber : public IKeyGrabber {
   struct Held {
     TKeyCombination combination;
     std::function<void()> onPress;
+    QString captureKind;
   };
 
-  TGrabResult Grab(const TKeyCombination& combination, std::function<void()> onPress) override {
+  TGrabResult Grab(const TKeyCombination& combination, const TKeyAction& action) override {
     if (!notPossibleReason.isEmpty()) return TGrabResult::NotPossibleHere;
     if (std::find(heldElsewhere.begin(), heldElsewhere.end(), combination) != heldElsewhere.end()) {
       return TGrabResult::HeldByOtherProgram;
     }
     if (Find(combination) != grabs.end()) return TGrabResult::HeldByOurHotKey;
-    grabs.push_back({combination, std::move(onPress)});
-    return TGrabResult::Grabbed;
+    grabs.push_back({combination, action.onPress, action.captureKind});
+    return desktopDecides ? TGrabResult::DesktopDecides : TGrabResult::Grabbed;
   }
 
   QString NotPossibleReason() const override { return notPossibleReason; }
@@ -35,6 +36,17 @@ class FakeKeyGrabber : public IKeyGrabber {
     if (found == grabs.end()) return false;
     grabs.erase(found);
     return true;
+  }
+
+  QString DesktopTrigger(const TKeyCombination& combination) const override {
+    const auto found = desktopTriggers.find(combination.keyCode);
+    return found == desktopTriggers.end() ? QString() : found->second;
+  }
+
+  // The desktop says which key it gave each grab, by the grab's key code.
+  void ReportDesktopTriggers(std::map<std::uint16_t, QString> triggers) {
+    desktopTriggers = std::move(triggers);
+    if (OnDesktopTriggersChanged) OnDesktopTriggersChanged();
   }
 
   std::uint16_t VirtualKeyOfKeyCode(std::uint32_t nativeKeyCode) const override {
@@ -55,6 +67,9 @@ class FakeKeyGrabber : public IKeyGrabber {
   std::vector<TKeyCombination> heldElsewhere;
   // Set: a desktop that takes no grab at all, for this reason.
   QString notPossibleReason;
+  // Set: a desktop that binds the keys as it decides (DesktopDecides).
+  bool desktopDecides = false;
+  std::map<std::uint16_t, QString> desktopTriggers;
   // The keyboard: the key code each native key code's grab stands for.
   std::map<std::uint32_t, std::uint16_t> virtualKeys;
 

@@ -1,6 +1,10 @@
 # A headless sway of the test's own, for the tests of the Wayland back end. Source it; then
 #   sway_session_start        starts sway and sets $sway_dir, $sway_user_env (the environment a
 #                             client of this sway needs) and $WAYLAND_DISPLAY/$SWAYSOCK names;
+#                             with $sway_session_bus set, first a session bus of the user's that
+#                             sway and its clients reach (what sway's exec runs reaches it too);
+#                             $sway_extra_config is added to sway's configuration, the array
+#                             $sway_extra_env to the environment;
 #   as_sway_user COMMAND...   runs COMMAND as the session's user in that environment;
 #   start_as_sway_user COMMAND...  the same in the background, its process id in $started_pid
 #                             (the command's own: a function run with & would be a subshell's);
@@ -10,6 +14,7 @@
 # XWayland is off, so no X display number is taken. $sway_extra_config, when set, is added to
 # sway's configuration. Needs wait_for from desktop.sh.
 
+sway_extra_env=()
 if [ "$(id -u)" -eq 0 ]; then
   sway_user=nobody
   sway_group=nogroup
@@ -51,12 +56,19 @@ CONFIG
   printf '%s\n' "${sway_extra_config:-}" >>"$sway_dir/config"
   chown -R "$sway_user:$sway_group" "$sway_dir/run" "$sway_dir/home" "$sway_dir/work"
   sway_user_env=(HOME="$sway_dir/home" XDG_RUNTIME_DIR="$sway_dir/run" PATH=/usr/bin:/bin
-    LANG=C.UTF-8 XDG_SESSION_TYPE=wayland)
+    LANG=C.UTF-8 XDG_SESSION_TYPE=wayland "${sway_extra_env[@]}")
   # The sanitizer build's settings reach the programs under test.
   local variable
   for variable in ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS; do
     if [ -n "${!variable:-}" ]; then sway_user_env+=("$variable=${!variable}"); fi
   done
+  if [ -n "${sway_session_bus:-}" ]; then
+    start_as_sway_user dbus-daemon --session --nofork --nopidfile \
+      --address="unix:path=$sway_dir/run/bus" >"$sway_dir/bus.log" 2>&1
+    sway_bus_pid=$started_pid
+    wait_for 30 test -S "$sway_dir/run/bus" || { cat "$sway_dir/bus.log" >&2; return 1; }
+    sway_user_env+=(DBUS_SESSION_BUS_ADDRESS="unix:path=$sway_dir/run/bus")
+  fi
   start_as_sway_user WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
     sway --config "$sway_dir/config" >"$sway_dir/sway.log" 2>&1
   sway_pid=$started_pid
@@ -90,6 +102,11 @@ sway_session_stop() {
     wait "$sway_pid" 2>/dev/null || true
   fi
   sway_pid=
+  if [ -n "${sway_bus_pid:-}" ]; then
+    kill "$sway_bus_pid" 2>/dev/null || true
+    wait "$sway_bus_pid" 2>/dev/null || true
+  fi
+  sway_bus_pid=
   rm -rf "$sway_dir"
   sway_dir=
 }

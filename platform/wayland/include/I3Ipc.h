@@ -8,7 +8,13 @@ namespace temirio {
 // The i3 IPC framing that sway speaks on $SWAYSOCK: "i3-ipc", the payload's length and the
 // message type as 32-bit words of the host's byte order, then the payload.
 inline constexpr int kI3IpcHeaderSize = 14;
+inline constexpr std::uint32_t kI3IpcRunCommand = 0;
+inline constexpr std::uint32_t kI3IpcSubscribe = 2;
 inline constexpr std::uint32_t kI3IpcGetTree = 4;
+inline constexpr std::uint32_t kI3IpcGetConfig = 9;
+// Events carry the high bit; the workspace event's "change" is "reload" after sway has read its
+// configuration again.
+inline constexpr std::uint32_t kI3IpcWorkspaceEvent = 0x80000000U;
 
 QByteArray I3IpcMessage(std::uint32_t type, const QByteArray& payload);
 

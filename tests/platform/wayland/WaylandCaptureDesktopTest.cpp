@@ -176,7 +176,7 @@ TEST(WaylandCaptureElsewhereTest, WithoutSwaysSocketTheWindowKindsAreRefused) {
 
 TEST(WaylandKeyGrabberTest, EveryHotKeyIsRefusedWithTheWayAroundIt) {
   WaylandKeyGrabber keys;
-  EXPECT_EQ(keys.Grab({'A', false, true, true}, [] {}), TGrabResult::NotPossibleHere);
+  EXPECT_EQ(keys.Grab({'A', false, true, true}, {}), TGrabResult::NotPossibleHere);
   EXPECT_EQ(keys.NotPossibleReason(),
             u"このデスクトップではホットキーを登録できません。デスクトップのキー設定で temirio "
             u"--capture … を割り当ててください");
