@@ -9,7 +9,7 @@ QString TGrabPlan::Refusal(TCaptureKind kind) const {
 
 TGrabPlan PlanGrabs(const TDesktopOffers& offers) {
   TGrabPlan plan;
-  if (offers.screenCopy) {
+  if (offers.screenCopyProblem.isEmpty()) {
     plan.screen = TScreenSource::ScreenCopy;
     if (offers.swayIpc) plan.windows = TWindowSource::Sway;
   } else if (offers.kwinScreenShot) {
@@ -18,10 +18,10 @@ TGrabPlan PlanGrabs(const TDesktopOffers& offers) {
   } else if (offers.screenshotPortal) {
     plan.screen = TScreenSource::Portal;
   } else {
-    plan.screenRefusal = QStringLiteral(
-        "このデスクトップでは画面を取り込めません (コンポジターの画面のコピー "
-        "zwlr_screencopy_manager_v1、KWin の org.kde.KWin.ScreenShot2、デスクトップ ポータルの "
-        "Screenshot のどれも見つかりません)");
+    // The screen copy's own reason comes first: on a wlroots desktop it is the one that matters.
+    plan.screenRefusal = offers.screenCopyProblem +
+                         QStringLiteral("。KWin の org.kde.KWin.ScreenShot2 も、デスクトップ "
+                                        "ポータルの Screenshot もありません");
   }
   if (plan.screen != TScreenSource::None && plan.windows == TWindowSource::None) {
     plan.windowRefusal = QStringLiteral(

@@ -53,12 +53,13 @@ WaylandScreenGrabber::WaylandScreenGrabber()
   TDesktopOffers offers;
   try {
     copy_ = std::make_unique<WaylandScreenCopy>();
-    offers.screenCopy = copy_->Problem().isEmpty();
-  } catch (const Exception&) {
+    offers.screenCopyProblem = copy_->Problem();
+  } catch (const Exception& error) {
     // No compositor to talk to: KWin or the portal may still give the screen.
+    offers.screenCopyProblem = error.Message();
   }
   offers.swayIpc = !swaySocket_.isEmpty();
-  if (!offers.screenCopy) {
+  if (!offers.screenCopyProblem.isEmpty()) {
     copy_.reset();
     // Looked for in this order, each only where the one before is missing: the portal's check
     // starts the portal.

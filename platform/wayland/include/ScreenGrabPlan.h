@@ -22,7 +22,7 @@ enum class TWindowSource {
 
 // What the desktop was found to offer at start.
 struct TDesktopOffers {
-  bool screenCopy = false;  // the compositor's screen copy, with wl_shm
+  QString screenCopyProblem;  // why the compositor's screen copy cannot be used; empty if it can
   bool swayIpc = false;
   bool kwinScreenShot = false;
   bool screenshotPortal = false;

@@ -42,7 +42,7 @@ TEST(ScreenGrabPlanTest, TheFirstGrabFoundServesEachKind) {
   };
   const auto offers = [](bool screenCopy, bool sway, bool kwin, bool portal) {
     TDesktopOffers o;
-    o.screenCopy = screenCopy;
+    if (!screenCopy) o.screenCopyProblem = QStringLiteral("no screen copy");
     o.swayIpc = sway;
     o.kwinScreenShot = kwin;
     o.screenshotPortal = portal;
@@ -68,9 +68,10 @@ TEST(ScreenGrabPlanTest, TheFirstGrabFoundServesEachKind) {
       EXPECT_EQ(plan.Refusal(kind).isEmpty(), c.windows != W::None) << "case " << at;
     }
   }
-  // With no screen, a window kind gives the screen's reason: the windows are cut from it or
-  // come from the same interface.
-  const TGrabPlan none = PlanGrabs({});
+  // With no screen, every kind gives the screen copy's reason first, and a window kind the
+  // screen's: the windows are cut from it or come from the same interface.
+  const TGrabPlan none = PlanGrabs(offers(false, true, false, false));
+  EXPECT_TRUE(none.Refusal(TCaptureKind::WholeScreen).startsWith(u"no screen copy。"));
   EXPECT_EQ(none.Refusal(TCaptureKind::WindowFrame), none.Refusal(TCaptureKind::WholeScreen));
 }
 
