@@ -65,8 +65,19 @@ start_as_sway_user /usr/libexec/xdg-desktop-portal >"$sway_dir/work/portal.log" 
 portal_pids+=("$started_pid")
 wait_for 30 bus_owns org.freedesktop.portal.Desktop ||
   fail "xdg-desktop-portal did not start: $(cat "$sway_dir/work/portal.log")"
+# xdg-desktop-portal-wlr writes every screenshot to /tmp/out.png: one run at a time on the
+# machine, whatever build folder it comes from, and only where that file is the session user's.
+screenshot_lock=/tmp/temirio-portal-screenshot.lock
+[ -e "$screenshot_lock" ] || (umask 0 && : >>"$screenshot_lock")
+exec {lock_fd}<"$screenshot_lock"
+flock -w 120 "$lock_fd" || fail "another run held $screenshot_lock for 2 minutes"
+if [ -e /tmp/out.png ] && ! as_sway_user test -w /tmp/out.png; then
+  fail "/tmp/out.png, where xdg-desktop-portal-wlr saves, belongs to someone else"
+fi
 as_sway_user TMPDIR="$sway_dir/work" "$test_program" --gtest_filter=*Portal* ||
   fail "the portal's capture failed; xdg-desktop-portal-wlr said: $(cat "$sway_dir/work/xdpw.log")"
+[ ! -e /tmp/out.png ] || fail "the portal's file /tmp/out.png was left behind"
+flock -u "$lock_fd"
 
 echo "with a second output beside the first, lower"
 as_sway_user swaymsg create_output >/dev/null
