@@ -55,6 +55,7 @@ struct Pipe {
 // says when the pixels are all there, and a pipe that ends early means KWin wrote no more.
 QByteArray ReadPixels(int fd, qint64 size, const QDeadlineTimer& deadline) {
   QByteArray bytes;
+  bytes.reserve(size);
   char chunk[65536];
   while (bytes.size() < size) {
     pollfd readable{fd, POLLIN, 0};
