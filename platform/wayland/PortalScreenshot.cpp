@@ -175,9 +175,7 @@ QImage PortalScreenshot(const QDBusConnection& bus) {
     case 0: return ImageOfResponseFile(response->results);
     case 1: throw Exception(CannotCapture(QStringLiteral("取り込みは取り消されました")));
     default:
-      throw Exception(CannotCapture(QStringLiteral(
-          "デスクトップが取り込みを許可しませんでした。デスクトップの設定で、このプログラムに"
-          "スクリーンショットを許可してください")));
+      throw Exception(CannotCapture(QStringLiteral("デスクトップが取り込みを許可しませんでした")));
   }
 }
 
