@@ -3,10 +3,15 @@
 #include "Bitmap.h"
 #include "Exception.h"
 #include "I3Ipc.h"
+#include "KWinScreenShot.h"
+#include "PortalScreenshot.h"
+#include "QImagePixels.h"
 #include "ScreencopyImage.h"
 #include "SwayIpc.h"
 #include "SwayTree.h"
 #include "WaylandScreenCopy.h"
+
+#include <QDBusConnection>
 
 #include <algorithm>
 #include <cstring>
@@ -47,25 +52,31 @@ void Compose(const std::vector<WaylandScreenCopy::TPlacedCopy>& copies, const TR
 
 WaylandScreenGrabber::WaylandScreenGrabber()
     : swaySocket_(QString::fromLocal8Bit(qgetenv("SWAYSOCK"))) {
+  TDesktopOffers offers;
   try {
     copy_ = std::make_unique<WaylandScreenCopy>();
+    offers.screenCopyProblem = copy_->Problem();
   } catch (const Exception& error) {
-    connectProblem_ = error.Message();
+    // No compositor to talk to: KWin or the portal may still give the screen.
+    offers.screenCopyProblem = error.Message();
   }
+  offers.swayIpc = !swaySocket_.isEmpty();
+  if (!offers.screenCopyProblem.isEmpty()) {
+    copy_.reset();
+    // Looked for in this order, each only where the one before is missing: the portal's check
+    // starts the portal.
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    if (bus.isConnected()) {
+      offers.kwinScreenShot = KWinScreenShotOffered(bus);
+      offers.screenshotPortal = !offers.kwinScreenShot && ScreenshotPortalOffered(bus);
+    }
+  }
+  plan_ = PlanGrabs(offers);
 }
 
 WaylandScreenGrabber::~WaylandScreenGrabber() = default;
 
-QString WaylandScreenGrabber::Refusal(TCaptureKind kind) const {
-  if (!copy_) return connectProblem_;
-  if (const QString problem = copy_->Problem(); !problem.isEmpty()) return problem;
-  if (kind != TCaptureKind::WholeScreen && swaySocket_.isEmpty()) {
-    return QStringLiteral(
-        "このデスクトップでは前面のウィンドウの位置がわからないため、ウィンドウを取り込めません "
-        "(sway でのみ取り込めます)");
-  }
-  return {};
-}
+QString WaylandScreenGrabber::Refusal(TCaptureKind kind) const { return plan_.Refusal(kind); }
 
 WaylandScreenCopy& WaylandScreenGrabber::Connected() {
   if (copy_ && !copy_->Usable()) copy_.reset();
@@ -73,29 +84,77 @@ WaylandScreenCopy& WaylandScreenGrabber::Connected() {
   return *copy_;
 }
 
-TRect WaylandScreenGrabber::PrimaryScreen() { return ScreenOfOutputs(Connected().Outputs()); }
-
-std::optional<TRect> WaylandScreenGrabber::ForegroundWindowFrame() {
-  if (swaySocket_.isEmpty()) return std::nullopt;
-  const auto window = FocusedWindowOfTree(SwayRequest(kAskFocusedWindow, swaySocket_, kI3IpcGetTree));
-  if (!window) return std::nullopt;
-  return window->frame;
+TRect WaylandScreenGrabber::Held(QImage image) {
+  const TRect area{0, 0, image.width(), image.height()};
+  held_ = std::move(image);
+  return area;
 }
 
-std::optional<TRect> WaylandScreenGrabber::ForegroundClientArea() {
-  if (swaySocket_.isEmpty()) return std::nullopt;
-  const auto window = FocusedWindowOfTree(SwayRequest(kAskFocusedWindow, swaySocket_, kI3IpcGetTree));
-  if (!window) return std::nullopt;
-  return window->client;
+QImage WaylandScreenGrabber::WholeScreenImage() {
+  switch (plan_.screen) {
+    case TScreenSource::KWin: return KWinCaptureWorkspace(QDBusConnection::sessionBus());
+    case TScreenSource::Portal: return PortalScreenshot(QDBusConnection::sessionBus());
+    case TScreenSource::ScreenCopy:
+    case TScreenSource::None: break;
+  }
+  throw Exception(plan_.Refusal(TCaptureKind::WholeScreen));
 }
+
+QImage WaylandScreenGrabber::TakeHeldOrWholeScreen() {
+  if (!held_) return WholeScreenImage();
+  QImage image = std::move(*held_);
+  held_.reset();
+  return image;
+}
+
+TRect WaylandScreenGrabber::PrimaryScreen() {
+  if (plan_.screen == TScreenSource::ScreenCopy) return ScreenOfOutputs(Connected().Outputs());
+  return Held(WholeScreenImage());
+}
+
+std::optional<TRect> WaylandScreenGrabber::ActiveWindow(bool withFrame) {
+  switch (plan_.windows) {
+    case TWindowSource::Sway: {
+      const auto window = FocusedWindowOfTree(SwayRequest(kAskFocusedWindow, swaySocket_, kI3IpcGetTree));
+      if (!window) return std::nullopt;
+      return withFrame ? window->frame : window->client;
+    }
+    case TWindowSource::KWin: {
+      auto image = KWinCaptureActiveWindow(QDBusConnection::sessionBus(), withFrame);
+      if (!image) return std::nullopt;
+      return Held(std::move(*image));
+    }
+    case TWindowSource::None: break;
+  }
+  return std::nullopt;
+}
+
+std::optional<TRect> WaylandScreenGrabber::ForegroundWindowFrame() { return ActiveWindow(true); }
+
+std::optional<TRect> WaylandScreenGrabber::ForegroundClientArea() { return ActiveWindow(false); }
 
 void WaylandScreenGrabber::Grab(const TRect& area, TBitmap& into) {
   CheckImageOf(area, into);
-  Compose(Connected().CopyOutputs(), area, into);
+  if (plan_.screen == TScreenSource::ScreenCopy) {
+    Compose(Connected().CopyOutputs(), area, into);
+    return;
+  }
+  CopyImageInto(TakeHeldOrWholeScreen(), area, into);
 }
 
 void WaylandScreenGrabber::GrabShared(const TRect& area, TBitmap& into) {
   CheckImageOf(area, into);
+  if (plan_.screen != TScreenSource::ScreenCopy) {
+    QImage image = TakeHeldOrWholeScreen();
+    if (area == TRect{0, 0, image.width(), image.height()}) {
+      lent_ = std::move(image);
+      into.Borrow(lent_.width(), lent_.height(), lent_.bits(),
+                  static_cast<int>(lent_.bytesPerLine()));
+    } else {
+      CopyImageInto(image, area, into);
+    }
+    return;
+  }
   const auto copies = Connected().CopyOutputs();
   if (copies.size() == 1) {
     const TOutputCopy& copy = copies.front().copy;
@@ -113,6 +172,8 @@ void WaylandScreenGrabber::GrabShared(const TRect& area, TBitmap& into) {
 
 void WaylandScreenGrabber::Rest() {
   if (copy_) copy_->Rest();
+  held_.reset();
+  lent_ = QImage();
 }
 
 }  // namespace temirio

@@ -47,7 +47,10 @@ echo "the desktop entries are valid and say what the menu shows"
 entry=$prefix/share/applications/io.github.temirio.Temirio.desktop
 autostart=$prefix/share/temirio/temirio-autostart.desktop
 desktop-file-validate "$entry" "$autostart" || fail "desktop-file-validate refuses an entry"
-for line in 'Name=Temirio' 'Categories=Utility;Graphics;' 'Exec=temirio' 'Icon=temirio'; do
+# KWin gives the screen to the program whose entry's Exec is its own path and lists the
+# interface.
+for line in 'Name=Temirio' 'Categories=Utility;Graphics;' "Exec=$prefix/bin/temirio" 'Icon=temirio' \
+  'X-KDE-DBUS-Restricted-Interfaces=org.kde.KWin.ScreenShot2'; do
   grep -qxF "$line" "$entry" || fail "the desktop entry lacks $line"
 done
 grep -qP '^Comment=.*[\p{Hiragana}\p{Katakana}\p{Han}]' "$entry" || fail "the comment is not Japanese"

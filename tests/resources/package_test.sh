@@ -61,6 +61,10 @@ if [ "$TEMIRIO_HARDENED" = ON ]; then
   grep -qE '__[a-z]+_chk@' <<<"$(readelf --dyn-syms -W "$program")" || fail "no fortified functions"
 fi
 
+echo "the desktop entry names the packaged program, as KWin matches it"
+dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/applications/io.github.temirio.Temirio.desktop |
+  grep -qxF 'Exec=/usr/bin/temirio' || fail "the packaged entry's Exec is not /usr/bin/temirio"
+
 echo "lintian finds no error or warning"
 lintian --pedantic --display-info --fail-on error,warning "$deb" 2>&1 | tee "$out/lintian.log" \
   || fail "lintian: $(grep -E '^[EW]:' "$out/lintian.log")"

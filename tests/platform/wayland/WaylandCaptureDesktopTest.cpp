@@ -8,6 +8,7 @@
 #include "WaylandKeyGrabber.h"
 #include "WaylandScreenGrabber.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QImage>
 #include <QJsonArray>
@@ -172,6 +173,34 @@ TEST(WaylandCaptureElsewhereTest, WithoutSwaysSocketTheWindowKindsAreRefused) {
   EXPECT_EQ(fakes.messages.boxes[0].text, ErrorBoxText(grabber.Refusal(TCaptureKind::WindowFrame)));
   EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("shot*")}, QDir::Files),
             QStringList{QStringLiteral("shot1.bmp")});
+}
+
+// Run by the script once the Screenshot portal (xdg-desktop-portal with its wlroots backend)
+// serves the session's bus: a grabber that finds no compositor of its own to copy from takes the
+// portal, whose picture is the screen that grim shows, and refuses the window kinds.
+TEST(WaylandPortalTest, Portal_TheWholeScreenThroughThePortalMatchesGrim) {
+  const QByteArray display = qgetenv("WAYLAND_DISPLAY");
+  qputenv("WAYLAND_DISPLAY", "temirio-no-compositor");
+  QTemporaryDir dir;
+  FakeServices fakes;
+  WaylandScreenGrabber grabber;
+  qputenv("WAYLAND_DISPLAY", display);
+  // The session bus's connection delivers the portal's signals once the event loop has run.
+  QCoreApplication::processEvents();
+  EXPECT_EQ(grabber.Refusal(TCaptureKind::WholeScreen), QString());
+  EXPECT_FALSE(grabber.Refusal(TCaptureKind::ClientArea).isEmpty());
+  TCaptMain main({fakes.messages, grabber, fakes.tray, fakes.desktop, fakes.printer, *fakes.audio,
+                  fakes.keys, fakes.memory, fakes.workers},
+                 dir.filePath(QStringLiteral("temirio.ini")));
+  main.CaptureSettings.SavePath = dir.path();
+  main.CaptureSettings.SaveFileName = QStringLiteral("shot");
+  main.CaptureSettings.Color = 4;
+  RunGuarded(fakes.messages, [&] { main.HookHotKey1HotKey(nullptr, 1); });
+  ASSERT_TRUE(fakes.messages.boxes.empty()) << fakes.messages.boxes[0].text.toStdString();
+  const QString grimFile = dir.filePath(QStringLiteral("grim.png"));
+  Output(QStringLiteral("grim"), {grimFile});
+  ExpectSamePixels(QImage(dir.filePath(QStringLiteral("shot1.bmp"))), QImage(grimFile),
+                   "whole screen through the portal");
 }
 
 TEST(WaylandKeyGrabberTest, EveryHotKeyIsRefusedWithTheWayAroundIt) {

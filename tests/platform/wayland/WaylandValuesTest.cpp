@@ -1,6 +1,7 @@
 #include "Bitmap.h"
 #include "Exception.h"
 #include "I3Ipc.h"
+#include "ScreenGrabPlan.h"
 #include "ScreencopyImage.h"
 #include "SwayTree.h"
 #include "WaylandSession.h"
@@ -29,6 +30,49 @@ TEST(WaylandSessionTest, EitherVariableMakesAWaylandSession) {
                         Case{"", "tty", false}}) {
     EXPECT_EQ(IsWaylandSession(c.display, c.type), c.wayland) << c.display << "/" << c.type;
   }
+}
+
+// The first whole-screen grab found serves the screen; windows come from sway only beside the
+// screen copy, from KWin with KWin, and from nowhere with the portal.
+TEST(ScreenGrabPlanTest, TheFirstGrabFoundServesEachKind) {
+  struct Case {
+    TDesktopOffers offers;
+    TScreenSource screen;
+    TWindowSource windows;
+  };
+  const auto offers = [](bool screenCopy, bool sway, bool kwin, bool portal) {
+    TDesktopOffers o;
+    if (!screenCopy) o.screenCopyProblem = QStringLiteral("no screen copy");
+    o.swayIpc = sway;
+    o.kwinScreenShot = kwin;
+    o.screenshotPortal = portal;
+    return o;
+  };
+  using S = TScreenSource;
+  using W = TWindowSource;
+  const Case cases[] = {
+      {offers(true, true, true, true), S::ScreenCopy, W::Sway},
+      {offers(true, false, true, true), S::ScreenCopy, W::None},  // Hyprland, labwc
+      {offers(false, true, true, true), S::KWin, W::KWin},
+      {offers(false, false, false, true), S::Portal, W::None},    // GNOME
+      {offers(false, true, false, true), S::Portal, W::None},     // sway's tree needs its copy
+      {offers(false, true, false, false), S::None, W::None},
+  };
+  for (const Case& c : cases) {
+    const TGrabPlan plan = PlanGrabs(c.offers);
+    const int at = static_cast<int>(&c - cases);
+    EXPECT_EQ(plan.screen, c.screen) << "case " << at;
+    EXPECT_EQ(plan.windows, c.windows) << "case " << at;
+    EXPECT_EQ(plan.Refusal(TCaptureKind::WholeScreen).isEmpty(), c.screen != S::None) << "case " << at;
+    for (const TCaptureKind kind : {TCaptureKind::WindowFrame, TCaptureKind::ClientArea}) {
+      EXPECT_EQ(plan.Refusal(kind).isEmpty(), c.windows != W::None) << "case " << at;
+    }
+  }
+  // With no screen, every kind gives the screen copy's reason first, and a window kind the
+  // screen's: the windows are cut from it or come from the same interface.
+  const TGrabPlan none = PlanGrabs(offers(false, true, false, false));
+  EXPECT_TRUE(none.Refusal(TCaptureKind::WholeScreen).startsWith(u"no screen copy。"));
+  EXPECT_EQ(none.Refusal(TCaptureKind::WindowFrame), none.Refusal(TCaptureKind::WholeScreen));
 }
 
 // A copy of W x H whose pixel word at (x, y) is (x << 16 | y << 8 | 0x77), as the compositor
