@@ -145,6 +145,24 @@ void BM_FloorShmGrab(benchmark::State& state) {
 }
 BENCHMARK(BM_FloorShmGrab)->Unit(benchmark::kMillisecond);
 
+// The same grab after a rest: the part of BM_CaptureAfterIdle that the segment's pages cost.
+void BM_ShmGrabAfterIdle(benchmark::State& state) {
+  if (!NeedScreen(state)) return;
+  XcbScreenGrabber grabber;
+  TLinuxProcessMemory memory;
+  const TRect screen = Screen().Rect();
+  for (auto _ : state) {
+    state.PauseTiming();
+    grabber.Rest();
+    memory.GiveBackIdle();
+    state.ResumeTiming();
+    TBitmap image(screen.width, screen.height, TPixelFormat::pfDevice, TBitmap::Uninitialized{});
+    grabber.GrabShared(screen, image);
+    benchmark::DoNotOptimize(image.ScanLine(0));
+  }
+}
+BENCHMARK(BM_ShmGrabAfterIdle)->Unit(benchmark::kMillisecond);
+
 // Floor: the grab, then a buffer of the 24-bit file's size written to a new file.
 void BM_FloorBmp24(benchmark::State& state) {
   if (!NeedScreen(state)) return;

@@ -1,3 +1,4 @@
+#include "Bitmap.h"
 #include "LinuxProcessMemory.h"
 
 #include <QTemporaryFile>
@@ -8,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <vector>
@@ -89,6 +91,26 @@ TEST(LinuxProcessMemoryTest, FreedHeapBetweenBlocksInUseIsReturned) {
 
   EXPECT_LT(AnonymousKilobytes(), held - 24 * 1024) << "held " << held << " kB before the trim";
   for (void* block : inUse) std::free(block);
+}
+
+// An 8-bit image of an 8K screen (33 MB, just under the size from which glibc maps a block of
+// its own) and a 24-bit 4K one: kept after use for the next capture, given back at the rest.
+TEST(LinuxProcessMemoryTest, ImagesOfAScreensSizeAreGivenBack) {
+  if (!kMappedPixels) GTEST_SKIP() << "the sanitizer's allocator keeps its own heap";
+  for (const auto& [width, height, format] :
+       {std::tuple{7680, 4320, TPixelFormat::pf8bit}, std::tuple{3840, 2160, TPixelFormat::pf24bit},
+        std::tuple{7680, 4320, TPixelFormat::pf8bit}}) {
+    const long before = AnonymousKilobytes();
+    long imageKilobytes = 0;
+    {
+      TBitmap image(width, height, format);
+      imageKilobytes = static_cast<long>(image.Bits().size() / 1024);
+      EXPECT_GE(AnonymousKilobytes(), before + imageKilobytes * 9 / 10);
+    }
+    TLinuxProcessMemory().GiveBackIdle();
+    EXPECT_LT(AnonymousKilobytes(), before + imageKilobytes / 10)
+        << width << "x" << height << ": held " << before << " kB before";
+  }
 }
 
 }  // namespace

@@ -409,7 +409,9 @@ TEST_F(XcbScreenGrabberDesktopTest, LendsTheSharedSegmentForAreasOnTheScreen) {
     EXPECT_FALSE(part.Borrowed());
     ExpectScreenShows(part, corner, shown, "off the top left corner, shared");
     const long held = SharedKilobytes();
-    if (shm) EXPECT_GE(held, segmentKilobytes);
+    if (shm) {
+      EXPECT_GE(held, segmentKilobytes);
+    }
     grabber.Rest();
     EXPECT_LE(SharedKilobytes(), held - (shm ? segmentKilobytes : 0));
     // Kept mapped, and so attached, for the next grab.
