@@ -9,6 +9,7 @@
 #include <sys/shm.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -96,15 +97,16 @@ bool XcbShmSegment::Release() {
                   static_cast<off_t>(size_)) != 0) {
     return false;
   }
-  released_ = true;
+  filled_ = 0;
   return true;
 }
 
-void XcbShmSegment::Refill() {
-  if (!released_) return;
-  released_ = false;
+void XcbShmSegment::Fill(std::size_t bytes) {
+  if (memfd_ < 0 || bytes <= filled_) return;
+  bytes = std::min(bytes, size_);
   // Only a saving: where it fails, the server's writes fault the pages in one by one.
-  ::fallocate(memfd_, 0, 0, static_cast<off_t>(size_));
+  ::fallocate(memfd_, 0, static_cast<off_t>(filled_), static_cast<off_t>(bytes - filled_));
+  filled_ = bytes;
 }
 
 }  // namespace temirio

@@ -33,9 +33,9 @@ class XcbShmSegment {
   // Gives the pages back and keeps the segment attached, its bytes zero; false for a System V
   // segment, which must be detached for that.
   bool Release();
-  // Makes the pages of a released segment again before the server writes them: allocating them
-  // all at once costs less than a fault for each.
-  void Refill();
+  // Makes the pages of the first `bytes` before the server writes them, where a new or released
+  // memfd has none: allocating them all at once costs less than a fault for each.
+  void Fill(std::size_t bytes);
 
  private:
   bool AttachMemfd();
@@ -46,7 +46,7 @@ class XcbShmSegment {
   std::uint8_t* data_ = nullptr;
   xcb_shm_seg_t segment_ = 0;
   int memfd_ = -1;  // -1 for a System V segment
-  bool released_ = false;
+  std::size_t filled_ = 0;  // the memfd's bytes that have pages
 };
 
 }  // namespace temirio
