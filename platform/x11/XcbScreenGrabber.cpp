@@ -242,21 +242,16 @@ struct XcbScreenGrabber::Session {
     return frame;
   }
 
-  // Makes sure a segment of at least `size` bytes is attached, with pages for them, where the
-  // server offers MIT-SHM.
+  // Makes sure a segment of at least `size` bytes is attached, where the server offers MIT-SHM.
   void PrepareSegment(std::size_t size) {
-    if (!shmUsable) return;
-    if (!segment || segment->Size() < size) {
-      segment.reset();
-      try {
-        segment = std::make_unique<XcbShmSegment>(x.get(), size, shmTakesFds);
-      } catch (const Exception&) {
-        if (x.Broken()) ConnectionLost();
-        shmUsable = false;  // a remote or sandboxed server: copy through the socket instead
-        return;
-      }
+    if (!shmUsable || (segment && segment->Size() >= size)) return;
+    segment.reset();
+    try {
+      segment = std::make_unique<XcbShmSegment>(x.get(), size, shmTakesFds);
+    } catch (const Exception&) {
+      if (x.Broken()) ConnectionLost();
+      shmUsable = false;  // a remote or sandboxed server: copy through the socket instead
     }
-    segment->Fill(size);
   }
 
   // Has the server put `area`, which lies on the screen, into the segment.

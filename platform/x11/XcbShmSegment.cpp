@@ -9,7 +9,6 @@
 #include <sys/shm.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -91,22 +90,9 @@ void XcbShmSegment::AttachSystemV() {
 }
 
 bool XcbShmSegment::Release() {
-  if (memfd_ < 0) return false;
   // The hole takes the pages out of the file and out of every mapping, the server's included.
-  if (::fallocate(memfd_, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, 0,
-                  static_cast<off_t>(size_)) != 0) {
-    return false;
-  }
-  filled_ = 0;
-  return true;
-}
-
-void XcbShmSegment::Fill(std::size_t bytes) {
-  if (memfd_ < 0 || bytes <= filled_) return;
-  bytes = std::min(bytes, size_);
-  // Only a saving: where it fails, the server's writes fault the pages in one by one.
-  ::fallocate(memfd_, 0, static_cast<off_t>(filled_), static_cast<off_t>(bytes - filled_));
-  filled_ = bytes;
+  return memfd_ >= 0 && ::fallocate(memfd_, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, 0,
+                                    static_cast<off_t>(size_)) == 0;
 }
 
 }  // namespace temirio

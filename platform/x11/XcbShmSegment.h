@@ -11,10 +11,11 @@ namespace temirio {
 // transfers.
 //
 // Where the server takes file descriptors (MIT-SHM 1.2), the memory is a memfd passed to it:
-// `Release` gives its pages back while both sides keep it attached, and the next grab's writes
-// bring fresh pages, so a rest costs no new segment, no attach and no round trip. Elsewhere it is
-// a System V segment, marked for removal as soon as it is attached here, so that the kernel frees
-// it when the last side detaches, even if this process dies; its pages go only with it.
+// `Release` gives its pages back while both sides keep it attached, and the server's writes of
+// the next grab bring fresh pages, so a rest costs no new segment, no attach and no round trip.
+// Elsewhere it is a System V segment, marked for removal as soon as it is attached here, so that
+// the kernel frees it when the last side detaches, even if this process dies; its pages go only
+// with it.
 class XcbShmSegment {
  public:
   // Throws temirio::Exception when the memory cannot be made or the server cannot attach it
@@ -33,9 +34,6 @@ class XcbShmSegment {
   // Gives the pages back and keeps the segment attached, its bytes zero; false for a System V
   // segment, which must be detached for that.
   bool Release();
-  // Makes the pages of the first `bytes` before the server writes them, where a new or released
-  // memfd has none: allocating them all at once costs less than a fault for each.
-  void Fill(std::size_t bytes);
 
  private:
   bool AttachMemfd();
@@ -46,7 +44,6 @@ class XcbShmSegment {
   std::uint8_t* data_ = nullptr;
   xcb_shm_seg_t segment_ = 0;
   int memfd_ = -1;  // -1 for a System V segment
-  std::size_t filled_ = 0;  // the memfd's bytes that have pages
 };
 
 }  // namespace temirio
