@@ -93,24 +93,22 @@ TEST(LinuxProcessMemoryTest, FreedHeapBetweenBlocksInUseIsReturned) {
   for (void* block : inUse) std::free(block);
 }
 
-// An 8-bit image of an 8K screen (33 MB, just under the size from which glibc maps a block of
-// its own) and a 24-bit 4K one: kept after use for the next capture, given back at the rest.
+// Images of a screen's size, one after the other as captures make them, each taking what the one
+// before left where it fits: all of it goes back at the rest, the 8-bit 8K image (33 MB, just
+// under the size from which glibc maps a block of its own) too.
 TEST(LinuxProcessMemoryTest, ImagesOfAScreensSizeAreGivenBack) {
   if (!kMappedPixels) GTEST_SKIP() << "the sanitizer's allocator keeps its own heap";
+  const long before = AnonymousKilobytes();
   for (const auto& [width, height, format] :
-       {std::tuple{7680, 4320, TPixelFormat::pf8bit}, std::tuple{3840, 2160, TPixelFormat::pf24bit},
+       {std::tuple{7680, 4320, TPixelFormat::pfDevice}, std::tuple{7680, 4320, TPixelFormat::pf24bit},
+        std::tuple{7680, 4320, TPixelFormat::pf8bit}, std::tuple{3840, 2160, TPixelFormat::pf24bit},
         std::tuple{7680, 4320, TPixelFormat::pf8bit}}) {
-    const long before = AnonymousKilobytes();
-    long imageKilobytes = 0;
-    {
-      TBitmap image(width, height, format);
-      imageKilobytes = static_cast<long>(image.Bits().size() / 1024);
-      EXPECT_GE(AnonymousKilobytes(), before + imageKilobytes * 9 / 10);
-    }
-    TLinuxProcessMemory().GiveBackIdle();
-    EXPECT_LT(AnonymousKilobytes(), before + imageKilobytes / 10)
-        << width << "x" << height << ": held " << before << " kB before";
+    const TBitmap image(width, height, format);  // all its bytes written
+    EXPECT_GE(AnonymousKilobytes(), before + static_cast<long>(image.Bits().size() / 1024) * 9 / 10)
+        << width << "x" << height << " at " << image.BitCount() << " bits";
   }
+  TLinuxProcessMemory().GiveBackIdle();
+  EXPECT_LT(AnonymousKilobytes(), before + 2048) << "held " << before << " kB before";
 }
 
 }  // namespace
