@@ -2,7 +2,9 @@
 // new file), each beside its floor measured in the same run: the shared-memory grab alone,
 // writing a buffer of the file's size to a new file, and libjpeg-turbo's single-threaded
 // encoding of the same image. The screen shows the benchmarks' desktop picture; tools/bench runs
-// this at 1920x1080, and TEMIRIO_SCREEN=3840x2160x24 tools/bench at 4K.
+// this at 1920x1080, then the whole-screen captures at 8K (7680x4320) and on three monitors side
+// by side (11520x2160), and TEMIRIO_SCREEN=3840x2160x24 tools/bench all of it at 4K. per_MP is
+// the time per million pixels of the screen, the same at every size where a capture scales.
 #include "Bitmap.h"
 #include "BmpFile.h"
 #include "ColorConversion.h"
@@ -102,9 +104,18 @@ TScreen& Screen() {
   return screen;
 }
 
-bool NeedScreen(benchmark::State& state) {
+// Whether captures stay linear in the screen's size: the time per million pixels (real time,
+// as every benchmark here counts: the server's work is part of a capture).
+void CountPerMegapixel(benchmark::State& state) {
+  const double megapixels = double(Screen().Rect().width) * Screen().Rect().height / 1e6;
+  state.counters["per_MP"] = benchmark::Counter(
+      megapixels, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+bool NeedScreen(benchmark::State& state, bool perMegapixel = true) {
   if (Screen().Ready()) {
     state.SetLabel(Screen().Label());
+    if (perMegapixel) CountPerMegapixel(state);
     return true;
   }
   state.SkipWithError("needs an X server with a 24-bit screen");
@@ -143,7 +154,25 @@ void BM_FloorShmGrab(benchmark::State& state) {
     benchmark::DoNotOptimize(image.ScanLine(0));
   }
 }
-BENCHMARK(BM_FloorShmGrab)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FloorShmGrab)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The same grab after a rest: the part of BM_CaptureAfterIdle that the segment's pages cost.
+void BM_ShmGrabAfterIdle(benchmark::State& state) {
+  if (!NeedScreen(state)) return;
+  XcbScreenGrabber grabber;
+  TLinuxProcessMemory memory;
+  const TRect screen = Screen().Rect();
+  for (auto _ : state) {
+    state.PauseTiming();
+    grabber.Rest();
+    memory.GiveBackIdle();
+    state.ResumeTiming();
+    TBitmap image(screen.width, screen.height, TPixelFormat::pfDevice, TBitmap::Uninitialized{});
+    grabber.GrabShared(screen, image);
+    benchmark::DoNotOptimize(image.ScanLine(0));
+  }
+}
+BENCHMARK(BM_ShmGrabAfterIdle)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // Floor: the grab, then a buffer of the 24-bit file's size written to a new file.
 void BM_FloorBmp24(benchmark::State& state) {
@@ -159,7 +188,7 @@ void BM_FloorBmp24(benchmark::State& state) {
     WriteNewFile(name, file.data(), file.size());
   }
 }
-BENCHMARK(BM_FloorBmp24)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FloorBmp24)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // Floor: the grab, libjpeg-turbo's encoding on one thread straight from the segment, the write.
 void BM_FloorJpeg(benchmark::State& state) {
@@ -178,7 +207,7 @@ void BM_FloorJpeg(benchmark::State& state) {
     WriteNewFile(name, buffer.data, buffer.size);
   }
 }
-BENCHMARK(BM_FloorJpeg)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FloorJpeg)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // Whole BMP captures at each depth, the nearest-colour index already built.
 void BM_CaptureBmp(benchmark::State& state) {
@@ -193,7 +222,7 @@ void BM_CaptureBmp(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_CaptureBmp)->ArgName("bits")->Arg(24)->Arg(8)->Arg(4)->Arg(1)->Arg(16)->Arg(32)
-    ->Unit(benchmark::kMillisecond);
+    ->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_CaptureJpeg(benchmark::State& state) {
   if (!NeedScreen(state)) return;
@@ -204,7 +233,7 @@ void BM_CaptureJpeg(benchmark::State& state) {
     Capture(grabber, TPixelFormat::pf24bit, true, name);
   }
 }
-BENCHMARK(BM_CaptureJpeg)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CaptureJpeg)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // The first capture after a minute without one, when the program has let go of the grabber's
 // segment and trimmed its heap: the segment is made again during the capture.
@@ -226,7 +255,7 @@ void BM_CaptureAfterIdle(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_CaptureAfterIdle)->ArgNames({"jpeg", "bits"})->Args({0, 24})->Args({0, 8})
-    ->Args({1, 24})->Unit(benchmark::kMillisecond);
+    ->Args({1, 24})->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // For the record: 24-bit BMP and JPEG captures on 2 to 16 threads (the asking one included).
 void BM_CaptureThreads(benchmark::State& state) {
@@ -244,7 +273,7 @@ void BM_CaptureThreads(benchmark::State& state) {
 BENCHMARK(BM_CaptureThreads)
     ->ArgNames({"jpeg", "threads"})
     ->ArgsProduct({{0, 1}, {2, 4, 8, 16}})
-    ->Unit(benchmark::kMillisecond);
+    ->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // The first BMP capture of a new process, from the press to the complete file, connection and
 // shared segment included: at 24 bits, and at 8 bits with the nearest-colour index left to the
@@ -267,7 +296,7 @@ int RunColdCapture(const std::string& mode) {
 }
 
 void BM_CaptureFirstAfterStart(benchmark::State& state) {
-  if (!NeedScreen(state)) return;
+  if (!NeedScreen(state, /*perMegapixel=*/false)) return;
   const std::string mode = state.range(0) == 24 ? "24" : state.range(1) ? "8, start-up" : "8";
   const std::string option = std::string(kColdOption) + mode;
   for (auto _ : state) {

@@ -3,9 +3,11 @@
 # switches) and its own memory, in the minute after the start and in the minute after a few 8-bit
 # captures (the depth that keeps the nearest-colour index). Its own memory is what no other
 # process shares and only it can give back: its anonymous pages (Pss_Anon) and the pages it has
-# written (Private_Dirty). The proportional set size (PSS), which also counts its share of the
-# libraries' file pages, is given beside them for the record. Run it on a virtual desktop with
-# TEMIRIO_BINARY set; tools/bench does. Takes about two and a half minutes.
+# written (Private_Dirty), and the shared memory it has mapped in whole (RssShmem: the grabber's
+# segment, which stays attached at rest with its pages given back). The proportional set size
+# (PSS), which also counts its share of the libraries' file pages, is given beside them for the
+# record. Run it on a virtual desktop with TEMIRIO_BINARY set; tools/bench does. Takes about two
+# and a half minutes.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../tests/support/desktop.sh"
@@ -33,6 +35,7 @@ switches() {
 }
 # The figure of one field of the program's smaps_rollup, in MB.
 rollup_mb() { awk -v field="$1:" '$1 == field { printf "%.1f", $2 / 1024 }' /proc/$program/smaps_rollup; }
+shmem_mb() { awk '$1 == "RssShmem:" { printf "%.1f", $2 / 1024 }' /proc/$program/status; }
 # Counts the wake-ups over 50 s, then waits until a minute and 5 s have passed since the start of
 # the quiet time, when the program has given back what it no longer needs, and reports both.
 quiet_minute() {
@@ -42,8 +45,9 @@ quiet_minute() {
   sleep 50
   after=$(switches)
   sleep 10
-  printf '%-18s wake-ups in 50 s: %3d   a minute later: Pss_Anon %5s MB  Private_Dirty %5s MB  PSS %5s MB\n' \
-    "$what" $((after - before)) "$(rollup_mb Pss_Anon)" "$(rollup_mb Private_Dirty)" "$(rollup_mb Pss)"
+  printf '%-18s wake-ups in 50 s: %3d   a minute later: Pss_Anon %5s MB  Private_Dirty %5s MB  RssShmem %5s MB  PSS %5s MB\n' \
+    "$what" $((after - before)) "$(rollup_mb Pss_Anon)" "$(rollup_mb Private_Dirty)" "$(shmem_mb)" \
+    "$(rollup_mb Pss)"
 }
 
 quiet_minute "after the start"

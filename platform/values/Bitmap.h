@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PixelMemory.h"
+
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -22,6 +24,18 @@ struct TRGBQuad {
   friend bool operator==(const TRGBQuad&, const TRGBQuad&) = default;
 };
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr bool kMappedPixels = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+inline constexpr bool kMappedPixels = false;
+#else
+inline constexpr bool kMappedPixels = true;
+#endif
+#else
+inline constexpr bool kMappedPixels = true;
+#endif
+
 // Leaves the bytes of a new buffer as they come, for buffers that are written whole before they
 // are read: zeroing a screen-sized grab only to overwrite it costs as much as a third of the grab.
 template <class T>
@@ -33,6 +47,21 @@ struct TUninitializedAllocator : std::allocator<T> {
   TUninitializedAllocator() = default;
   template <class U>
   TUninitializedAllocator(const TUninitializedAllocator<U>&) noexcept {}
+  // Large buffers live in mappings of their own (PixelMemory.h). A sanitizer's build keeps them
+  // on its heap, which checks every access.
+  T* allocate(std::size_t count) {
+    if (kMappedPixels && count * sizeof(T) >= kOwnMappingBytes) {
+      return static_cast<T*>(AllocatePixels(count * sizeof(T)));
+    }
+    return std::allocator<T>::allocate(count);
+  }
+  void deallocate(T* block, std::size_t count) noexcept {
+    if (kMappedPixels && count * sizeof(T) >= kOwnMappingBytes) {
+      FreePixels(block, count * sizeof(T));
+    } else {
+      std::allocator<T>::deallocate(block, count);
+    }
+  }
   template <class U>
   void construct(U* at) noexcept {
     ::new (static_cast<void*>(at)) U;

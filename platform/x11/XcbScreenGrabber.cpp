@@ -88,6 +88,7 @@ struct XcbScreenGrabber::Session {
   XcbConnection x;
   RootFormat format = ReadRootFormat(x);
   bool shmUsable = false;
+  bool shmTakesFds = false;  // MIT-SHM 1.2
   bool randrHasPrimary = false;
   // The screen's rectangles as last asked for; RandR tells of every change, after which they are
   // asked for again, so that a grab needs no round trip before it.
@@ -102,7 +103,10 @@ struct XcbScreenGrabber::Session {
   Session() {
     xcb_connection_t* c = x.get();
     if (HasExtension(c, &xcb_shm_id)) {
-      shmUsable = FetchReply(c, xcb_shm_query_version_reply, xcb_shm_query_version(c)) != nullptr;
+      const auto version = FetchReply(c, xcb_shm_query_version_reply, xcb_shm_query_version(c));
+      shmUsable = version != nullptr;
+      shmTakesFds = version && (version->major_version > 1 ||
+                                (version->major_version == 1 && version->minor_version >= 2));
     }
     if (HasExtension(c, &xcb_randr_id)) {
       // The primary output came with RandR 1.3.
@@ -243,7 +247,7 @@ struct XcbScreenGrabber::Session {
     if (!shmUsable || (segment && segment->Size() >= size)) return;
     segment.reset();
     try {
-      segment = std::make_unique<XcbShmSegment>(x.get(), size);
+      segment = std::make_unique<XcbShmSegment>(x.get(), size, shmTakesFds);
     } catch (const Exception&) {
       if (x.Broken()) ConnectionLost();
       shmUsable = false;  // a remote or sandboxed server: copy through the socket instead
@@ -351,7 +355,7 @@ void XcbScreenGrabber::GrabShared(const TRect& area, TBitmap& into) {
 }
 
 void XcbScreenGrabber::Rest() {
-  if (session_) session_->segment.reset();
+  if (session_ && session_->segment && !session_->segment->Release()) session_->segment.reset();
 }
 
 }  // namespace temirio

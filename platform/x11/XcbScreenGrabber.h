@@ -27,7 +27,8 @@ class XcbScreenGrabber : public IScreenGrabber {
   void Grab(const TRect& area, TBitmap& into) override;
   // Lends the shared-memory segment itself where its pixels are already BGRX.
   void GrabShared(const TRect& area, TBitmap& into) override;
-  // Detaches the shared-memory segment.
+  // Gives the shared memory's pages back, keeping the segment attached where it is a memfd and
+  // detaching it otherwise.
   void Rest() override;
 
  private:

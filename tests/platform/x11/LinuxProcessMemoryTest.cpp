@@ -1,3 +1,4 @@
+#include "Bitmap.h"
 #include "LinuxProcessMemory.h"
 
 #include <QTemporaryFile>
@@ -8,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <vector>
@@ -89,6 +91,24 @@ TEST(LinuxProcessMemoryTest, FreedHeapBetweenBlocksInUseIsReturned) {
 
   EXPECT_LT(AnonymousKilobytes(), held - 24 * 1024) << "held " << held << " kB before the trim";
   for (void* block : inUse) std::free(block);
+}
+
+// Images of a screen's size, one after the other as captures make them, each taking what the one
+// before left where it fits: all of it goes back at the rest, the 8-bit 8K image (33 MB, just
+// under the size from which glibc maps a block of its own) too.
+TEST(LinuxProcessMemoryTest, ImagesOfAScreensSizeAreGivenBack) {
+  if (!kMappedPixels) GTEST_SKIP() << "the sanitizer's allocator keeps its own heap";
+  const long before = AnonymousKilobytes();
+  for (const auto& [width, height, format] :
+       {std::tuple{7680, 4320, TPixelFormat::pfDevice}, std::tuple{7680, 4320, TPixelFormat::pf24bit},
+        std::tuple{7680, 4320, TPixelFormat::pf8bit}, std::tuple{3840, 2160, TPixelFormat::pf24bit},
+        std::tuple{7680, 4320, TPixelFormat::pf8bit}}) {
+    const TBitmap image(width, height, format);  // all its bytes written
+    EXPECT_GE(AnonymousKilobytes(), before + static_cast<long>(image.Bits().size() / 1024) * 9 / 10)
+        << width << "x" << height << " at " << image.BitCount() << " bits";
+  }
+  TLinuxProcessMemory().GiveBackIdle();
+  EXPECT_LT(AnonymousKilobytes(), before + 2048) << "held " << before << " kB before";
 }
 
 }  // namespace

@@ -372,15 +372,31 @@ TEST_F(XcbScreenGrabberDesktopTest, TakesThePrimaryOutputAsTheScreen) {
   EXPECT_EQ(grabber.PrimaryScreen(), root);
 }
 
+// The kilobytes of shared memory this process has mapped in (/proc/self/status RssShmem).
+long SharedKilobytes() {
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& line : status.readAll().split('\n')) {
+    if (line.startsWith("RssShmem:")) return line.mid(9).trimmed().split(' ').front().toLong();
+  }
+  return -1;
+}
+
+QByteArray MappedFiles() {
+  QFile maps(QStringLiteral("/proc/self/maps"));
+  return maps.open(QIODevice::ReadOnly) ? maps.readAll() : QByteArray();
+}
+
 // A grab that is converted at once reads the pixels in the shared-memory segment itself; areas
-// that reach off the screen, and servers without MIT-SHM, get a copy of their own. After a rest
-// the segment is made again.
+// that reach off the screen, and servers without MIT-SHM, get a copy of their own. A rest gives
+// the segment's pages back (Xvfb takes the memfd), and the grabs after it show the screen again.
 TEST_F(XcbScreenGrabberDesktopTest, LendsTheSharedSegmentForAreasOnTheScreen) {
   const TRect screen = desktop.Screen();
   const bool shm = !qEnvironmentVariable("TEMIRIO_XVFB_OPTIONS").contains(u"MIT-SHM");
+  const long segmentKilobytes = long{screen.width} * screen.height * 4 / 1024;
   desktop.WaitUntilSettled(grabber);
   const ScreenShot shown(screen.width, screen.height);
-  for (int round = 0; round < 2; ++round) {
+  for (int round = 0; round < 3; ++round) {
     SCOPED_TRACE(round == 0 ? "first grab" : "after a rest");
     TBitmap whole(screen.width, screen.height);
     grabber.GrabShared(screen, whole);
@@ -392,6 +408,13 @@ TEST_F(XcbScreenGrabberDesktopTest, LendsTheSharedSegmentForAreasOnTheScreen) {
     grabber.GrabShared(corner, part);
     EXPECT_FALSE(part.Borrowed());
     ExpectScreenShows(part, corner, shown, "off the top left corner, shared");
+    const long held = SharedKilobytes();
+    if (shm) {
+      EXPECT_GE(held, segmentKilobytes);
+    }
     grabber.Rest();
+    EXPECT_LE(SharedKilobytes(), held - (shm ? segmentKilobytes : 0));
+    // Kept mapped, and so attached, for the next grab.
+    EXPECT_EQ(MappedFiles().contains("/memfd:temirio-grab"), shm);
   }
 }

@@ -1,0 +1,98 @@
+#include "PixelMemory.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <array>
+#include <mutex>
+#include <new>
+
+namespace temirio {
+
+namespace {
+
+std::size_t MappingSize(std::size_t bytes) {
+  static const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  return (bytes + page - 1) / page * page;
+}
+
+struct Block {
+  void* start = nullptr;
+  std::size_t size = 0;
+};
+
+// Two blocks, the latest given back first: a capture holds two images of a screen's size at
+// most (the grab's and the converted one), and keeping both lets each capture reuse the pages
+// the one before it had faulted in.
+struct Spares {
+  std::mutex mutex;
+  std::array<Block, 2> blocks;
+};
+
+Spares& TheSpares() {
+  static Spares spares;
+  return spares;
+}
+
+}  // namespace
+
+void* AllocatePixels(std::size_t bytes) {
+  const std::size_t size = MappingSize(bytes);
+  Block found;
+  {
+    // The smallest spare that fits and wastes less than the image needs: a 1-bit capture after
+    // a 32-bit one gets a small block of its own.
+    Spares& spares = TheSpares();
+    const std::lock_guard lock(spares.mutex);
+    Block* best = nullptr;
+    for (Block& block : spares.blocks) {
+      if (block.start && block.size >= size && block.size / 2 <= size &&
+          (!best || block.size < best->size)) {
+        best = &block;
+      }
+    }
+    if (best) {
+      found = *best;
+      *best = {};
+    }
+  }
+  if (found.start) {
+    // The block is as large as the image from now on, so that freeing it unmaps all of it.
+    if (found.size > size) ::munmap(static_cast<char*>(found.start) + size, found.size - size);
+    return found.start;
+  }
+  void* start = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (start == MAP_FAILED) throw std::bad_alloc();
+  return start;
+}
+
+void FreePixels(void* start, std::size_t bytes) noexcept {
+  Block unmap;
+  {
+    Spares& spares = TheSpares();
+    const std::lock_guard lock(spares.mutex);
+    Block* slot = !spares.blocks[0].start ? &spares.blocks[0] : &spares.blocks[1];
+    if (slot == &spares.blocks[1]) {
+      unmap = spares.blocks[1];
+      spares.blocks[1] = spares.blocks[0];
+      slot = &spares.blocks[0];
+    }
+    *slot = {start, MappingSize(bytes)};
+  }
+  if (unmap.start) ::munmap(unmap.start, unmap.size);
+}
+
+void ReleaseSparePixels() noexcept {
+  std::array<Block, 2> blocks;
+  {
+    Spares& spares = TheSpares();
+    const std::lock_guard lock(spares.mutex);
+    blocks = spares.blocks;
+    spares.blocks = {};
+  }
+  for (const Block& block : blocks) {
+    if (block.start) ::munmap(block.start, block.size);
+  }
+}
+
+}  // namespace temirio
