@@ -263,10 +263,14 @@ void TCaptMain::HookHotKey1HotKey(QObject* /*Sender*/, int Index) {
     ScheduleRunningIcon();
   });
   std::unique_ptr<TBitmap> image;
+  // The workers wake while the screen is grabbed, so that they take the bands the moment the
+  // pixels are there; they sleep again before the printout, which needs none of them.
+  std::optional<TWorkerPool::TAwake> workersAwake;
   switch (Index) {
     case 1:
     case 2:
     case 3:
+      workersAwake.emplace(services_.workers);
       HideCapturingIcon();
       image = GrabImage(services_.screen, Index, /*shared=*/true);
       break;
@@ -289,6 +293,7 @@ void TCaptMain::HookHotKey1HotKey(QObject* /*Sender*/, int Index) {
     // pixels of its own.
     image->OwnPixels();
     SaveCapture(*image, base);
+    workersAwake.reset();
     if (settings.Print) PrintCapture(*image);
   }
 }

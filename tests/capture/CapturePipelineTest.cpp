@@ -239,6 +239,26 @@ TEST_F(CapturePipelineTest, ACaptureReadsItsGrabWhereTheGrabberLendsIt) {
   }
 }
 
+// The workers are woken by the press, before the grab, so that they are running when its pixels
+// come; they sleep again once the file is written, for a printout and after a failed save too.
+TEST_F(CapturePipelineTest, ThePressWakesTheWorkersUntilTheFileIsWritten) {
+  std::vector<bool> awakeAtTheGrabs;
+  fakes.screen.onGrab = [&] { awakeAtTheGrabs.push_back(fakes.workers.Awake()); };
+  std::vector<bool> awakeWhilePrinting;
+  fakes.printer.whileDrawing = [&] { awakeWhilePrinting.push_back(fakes.workers.Awake()); };
+  main.CaptureSettings.Print = true;
+  main.HookHotKey1HotKey(nullptr, 1);
+  EXPECT_FALSE(fakes.workers.Awake());
+  main.CaptureSettings.Print = false;
+  main.CaptureSettings.SavePath = dir.filePath(QStringLiteral("missing"));
+  EXPECT_THROW(main.HookHotKey1HotKey(nullptr, 2), Exception);
+  EXPECT_FALSE(fakes.workers.Awake());
+  main.HookHotKey1HotKey(nullptr, 4);  // the delay key grabs nothing and wakes nobody
+  EXPECT_FALSE(fakes.workers.Awake());
+  EXPECT_EQ(awakeAtTheGrabs, (std::vector<bool>{true, true}));
+  EXPECT_EQ(awakeWhilePrinting, (std::vector<bool>{false}));
+}
+
 // What keeps captures quick (the grabber's shared memory) and the memory the program no longer
 // uses are given back a minute after the last capture, and every capture starts that minute anew.
 TEST_F(CapturePipelineTest, AMinuteAfterTheLastCaptureTheGrabberRests) {
