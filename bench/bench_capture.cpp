@@ -3,19 +3,19 @@
 // writing a buffer of the file's size to a new file, and libjpeg-turbo's single-threaded
 // encoding of the same image. The screen shows the benchmarks' desktop picture; tools/bench runs
 // this at 1920x1080, and TEMIRIO_SCREEN=3840x2160x24 tools/bench at 4K.
+#include "BenchScreen.h"
 #include "Bitmap.h"
 #include "BmpFile.h"
 #include "ColorConversion.h"
-#include "DesktopPicture.h"
 #include "Exception.h"
 #include "FreshNames.h"
+#include "ImageFile.h"
 #include "JpegEncoder.h"
 #include "JpegFile.h"
 #include "LinuxProcessMemory.h"
 #include "main.h"
 #include "PixelFormats.h"
 #include "ProgramWorkers.h"
-#include "XcbConnection.h"
 #include "XcbScreenGrabber.h"
 
 #include <QFile>
@@ -29,6 +29,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -40,84 +41,6 @@ extern char** environ;
 
 namespace temirio {
 namespace {
-
-// Makes the picture the root window's background, so that the screen shows it for as long as
-// the returned connection stays open. Null without an X server, or when its screen is not a
-// 24-bit one of that size.
-std::unique_ptr<XcbConnection> ShowOnRootWindow(int width, int height) {
-  std::unique_ptr<XcbConnection> connection;
-  try {
-    connection = std::make_unique<XcbConnection>();
-  } catch (const Exception&) {
-    return nullptr;
-  }
-  const xcb_screen_t& screen = connection->Screen();
-  if (screen.root_depth != 24 || screen.width_in_pixels != width ||
-      screen.height_in_pixels != height) {
-    return nullptr;
-  }
-  const TBitmap picture = MakeDesktop(width, height);
-  xcb_connection_t* c = connection->get();
-  const xcb_pixmap_t pixmap = xcb_generate_id(c);
-  xcb_create_pixmap(c, screen.root_depth, pixmap, screen.root, std::uint16_t(width),
-                    std::uint16_t(height));
-  const xcb_gcontext_t gc = xcb_generate_id(c);
-  xcb_create_gc(c, gc, pixmap, 0, nullptr);
-  // Strips that fit in a request of the core protocol's largest size.
-  const int rows = std::max(1, 200000 / picture.Stride());
-  for (int y = 0; y < height; y += rows) {
-    const int count = std::min(rows, height - y);
-    xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, gc, std::uint16_t(width),
-                  std::uint16_t(count), 0, std::int16_t(y), 0, screen.root_depth,
-                  std::uint32_t(count * picture.Stride()), picture.ScanLine(y));
-  }
-  xcb_change_window_attributes(c, screen.root, XCB_CW_BACK_PIXMAP, &pixmap);
-  xcb_clear_area(c, 0, screen.root, 0, 0, 0, 0);
-  xcb_free_gc(c, gc);
-  xcb_free_pixmap(c, pixmap);
-  // A round trip: the server has handled the requests above before the first grab.
-  FetchReply(c, xcb_get_input_focus_reply, xcb_get_input_focus(c));
-  return connection;
-}
-
-// The screen shows the picture for as long as this lives.
-class TScreen {
- public:
-  TScreen() {
-    XcbScreenGrabber probe;
-    rect_ = probe.PrimaryScreen();
-    shown_ = ShowOnRootWindow(rect_.width, rect_.height);
-  }
-  bool Ready() const { return shown_ != nullptr; }
-  const TRect& Rect() const { return rect_; }
-  std::string Label() const { return std::to_string(rect_.width) + "x" + std::to_string(rect_.height); }
-
- private:
-  TRect rect_;
-  std::unique_ptr<XcbConnection> shown_;
-};
-
-TScreen& Screen() {
-  static TScreen screen;
-  return screen;
-}
-
-bool NeedScreen(benchmark::State& state) {
-  if (Screen().Ready()) {
-    state.SetLabel(Screen().Label());
-    return true;
-  }
-  state.SkipWithError("needs an X server with a 24-bit screen");
-  return false;
-}
-
-// A new file of `size` bytes, written in one go, as a capture file is.
-void WriteNewFile(const QString& name, const void* data, std::size_t size) {
-  const int fd = ::open(QFile::encodeName(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) std::abort();
-  if (::write(fd, data, size) != static_cast<ssize_t>(size)) std::abort();
-  ::close(fd);
-}
 
 // One capture as the handler takes it, its bands run through `run`.
 void Capture(XcbScreenGrabber& grabber, TPixelFormat format, bool jpeg, const QString& name,
@@ -149,15 +72,9 @@ BENCHMARK(BM_FloorShmGrab)->Unit(benchmark::kMillisecond);
 void BM_FloorBmp24(benchmark::State& state) {
   if (!NeedScreen(state)) return;
   XcbScreenGrabber grabber;
-  const TRect screen = Screen().Rect();
-  const std::vector<std::uint8_t> file(54 + std::size_t(RowStride(screen.width, 24)) * screen.height, 7);
+  const std::vector<std::uint8_t> file = Bmp24FileOfScreen();
   TFreshNames names("bmp");
-  for (auto _ : state) {
-    const QString name = names.NextUntimed(state);
-    TBitmap image(screen.width, screen.height, TPixelFormat::pfDevice, TBitmap::Uninitialized{});
-    grabber.GrabShared(screen, image);
-    WriteNewFile(name, file.data(), file.size());
-  }
+  for (auto _ : state) FloorBmp24(grabber, file, names.NextUntimed(state));
 }
 BENCHMARK(BM_FloorBmp24)->Unit(benchmark::kMillisecond);
 
@@ -165,18 +82,8 @@ BENCHMARK(BM_FloorBmp24)->Unit(benchmark::kMillisecond);
 void BM_FloorJpeg(benchmark::State& state) {
   if (!NeedScreen(state)) return;
   XcbScreenGrabber grabber;
-  const TRect screen = Screen().Rect();
   TFreshNames names("jpg");
-  for (auto _ : state) {
-    const QString name = names.NextUntimed(state);
-    TBitmap image(screen.width, screen.height, TPixelFormat::pfDevice, TBitmap::Uninitialized{});
-    grabber.GrabShared(screen, image);
-    TJpegBuffer buffer;
-    int code = 0;
-    EncodeJpegBand(screen.width, {0, screen.height}, 0, TJpegInput::Bgrx, BitmapJpegRow, &image,
-                   buffer, code);
-    WriteNewFile(name, buffer.data, buffer.size);
-  }
+  for (auto _ : state) FloorJpeg(grabber, names.NextUntimed(state));
 }
 BENCHMARK(BM_FloorJpeg)->Unit(benchmark::kMillisecond);
 
@@ -205,6 +112,61 @@ void BM_CaptureJpeg(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_CaptureJpeg)->Unit(benchmark::kMillisecond);
+
+// The phases of a 24-bit capture as the hotkey's handler runs them, from the press: the
+// request for the pixels (after the workers are woken, with awake 1), the pixels in the
+// segment, the bands converted (and, for JPEG, encoded), the file written and closed. Each
+// capture comes 100 ms after the one before, as presses do, so the workers and the cores have
+// gone idle; with awake 0 the workers are left asleep until the bands are handed out. The
+// counters give each phase's share in milliseconds; the time is the whole capture.
+void BM_CapturePhases(benchmark::State& state) {
+  if (!NeedScreen(state)) return;
+  using TClock = std::chrono::steady_clock;
+  const bool jpeg = state.range(0) == 1;
+  const bool awake = state.range(1) == 1;
+  XcbScreenGrabber grabber;
+  TFreshNames names(jpeg ? "jpg" : "bmp");
+  const auto ms = [](TClock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+  double request = 0, pixels = 0, bands = 0, file = 0;
+  for (auto _ : state) {
+    const QString name = names.Next();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const TClock::time_point press = TClock::now();
+    std::optional<TWorkerPool::TAwake> workersAwake;
+    if (awake) workersAwake.emplace(ProgramWorkers());
+    const TClock::time_point requested = TClock::now();
+    std::unique_ptr<TBitmap> image = GrabImage(grabber, 1, /*shared=*/true);
+    const TClock::time_point grabbed = TClock::now();
+    SetPixelFormat(*image, TPixelFormat::pf24bit, ProgramRunner());
+    image->OwnPixels();
+    TClock::time_point converted;
+    if (jpeg) {
+      // SaveJpegToFile's steps, timed one by one.
+      TImageFile out(name);
+      TJpegBuffer buffer;
+      EncodeBitmapAsJpeg(*image, buffer, ProgramRunner());
+      converted = TClock::now();
+      out.Write(buffer.data, buffer.size);
+      out.Commit();
+    } else {
+      converted = TClock::now();
+      SaveBitmapToFile(*image, name);
+    }
+    const TClock::time_point closed = TClock::now();
+    request += ms(requested - press);
+    pixels += ms(grabbed - requested);
+    bands += ms(converted - grabbed);
+    file += ms(closed - converted);
+    state.SetIterationTime(std::chrono::duration<double>(closed - press).count());
+  }
+  const auto average = [](double total) { return benchmark::Counter(total, benchmark::Counter::kAvgIterations); };
+  state.counters["1_request_ms"] = average(request);
+  state.counters["2_pixels_ms"] = average(pixels);
+  state.counters["3_bands_ms"] = average(bands);
+  state.counters["4_file_ms"] = average(file);
+}
+BENCHMARK(BM_CapturePhases)->ArgNames({"jpeg", "awake"})->ArgsProduct({{0, 1}, {0, 1}})
+    ->UseManualTime()->Iterations(60)->Unit(benchmark::kMillisecond);
 
 // The first capture after a minute without one, when the program has let go of the grabber's
 // segment and trimmed its heap: the segment is made again during the capture.

@@ -264,8 +264,13 @@ void TCaptMain::HookHotKey1HotKey(QObject* /*Sender*/, int Index) {
   });
   std::unique_ptr<TBitmap> image;
   // The workers wake while the screen is grabbed, so that they take the bands the moment the
-  // pixels are there; they sleep again before the printout, which needs none of them.
+  // pixels are there. They sleep again once the last bands are done: threads that look for work
+  // while the file is written take the processor (a core's other half) from the write.
   std::optional<TWorkerPool::TAwake> workersAwake;
+  const TTaskRunner lastBands = [&](int count, const std::function<void(int)>& task) {
+    const auto asleepAfter = qScopeGuard([&] { workersAwake.reset(); });
+    services_.workers.Run(count, task);
+  };
   switch (Index) {
     case 1:
     case 2:
@@ -292,7 +297,8 @@ void TCaptMain::HookHotKey1HotKey(QObject* /*Sender*/, int Index) {
     // A printout can run a nested capture, which grabs again: from here on the image keeps
     // pixels of its own.
     image->OwnPixels();
-    SaveCapture(*image, base);
+    if (settings.SaveType == TSaveType::BMP) workersAwake.reset();
+    SaveCapture(*image, base, lastBands);
     workersAwake.reset();
     if (settings.Print) PrintCapture(*image);
   }
@@ -338,14 +344,14 @@ void TCaptMain::TakeColorMatchingBuild(TPixelFormat format) {
 
 // A name taken after it was numbered (by another program, say) moves the capture on to the next
 // free number: a capture only ever makes a new file.
-void TCaptMain::SaveCapture(const TBitmap& image, const QString& base) {
+void TCaptMain::SaveCapture(const TBitmap& image, const QString& base, const TTaskRunner& run) {
   for (;;) {
     const QString number = QString::number(CaptureCount);
     try {
       if (CaptureSettings.SaveType == TSaveType::BMP) {
         SaveBitmapToFile(image, base + number + QStringLiteral(".bmp"));
       } else {
-        SaveJpegToFile(image, base + number + QStringLiteral(".jpg"), services_.workers.Runner());
+        SaveJpegToFile(image, base + number + QStringLiteral(".jpg"), run);
       }
       return;
     } catch (const TFileNameTaken&) {

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <climits>
 #include <cstring>
@@ -240,22 +241,35 @@ TEST_F(CapturePipelineTest, ACaptureReadsItsGrabWhereTheGrabberLendsIt) {
 }
 
 // The workers are woken by the press, before the grab, so that they are running when its pixels
-// come; they sleep again once the file is written, for a printout and after a failed save too.
-TEST_F(CapturePipelineTest, ThePressWakesTheWorkersUntilTheFileIsWritten) {
+// come; they sleep again once the last bands are done, before the file's bytes are written, and
+// stay asleep for a printout and after a failed save.
+TEST_F(CapturePipelineTest, ThePressWakesTheWorkersUntilTheLastBandsAreDone) {
   std::vector<bool> awakeAtTheGrabs;
   fakes.screen.onGrab = [&] { awakeAtTheGrabs.push_back(fakes.workers.Awake()); };
+  static std::vector<bool> awakeAtTheWrites;
+  static TWorkerPool* workers;
+  workers = &fakes.workers;
+  awakeAtTheWrites.clear();
+  imageFileTestHooks.step = [](const char* what) {
+    if (std::strcmp(what, "wrote") == 0) awakeAtTheWrites.push_back(workers->Awake());
+  };
+  const auto noHooks = qScopeGuard([] { imageFileTestHooks = {}; });
   std::vector<bool> awakeWhilePrinting;
   fakes.printer.whileDrawing = [&] { awakeWhilePrinting.push_back(fakes.workers.Awake()); };
   main.CaptureSettings.Print = true;
   main.HookHotKey1HotKey(nullptr, 1);
   EXPECT_FALSE(fakes.workers.Awake());
   main.CaptureSettings.Print = false;
+  main.CaptureSettings.SaveType = TSaveType::JPG;
+  main.HookHotKey1HotKey(nullptr, 3);
+  EXPECT_FALSE(fakes.workers.Awake());
   main.CaptureSettings.SavePath = dir.filePath(QStringLiteral("missing"));
   EXPECT_THROW(main.HookHotKey1HotKey(nullptr, 2), Exception);
   EXPECT_FALSE(fakes.workers.Awake());
   main.HookHotKey1HotKey(nullptr, 4);  // the delay key grabs nothing and wakes nobody
   EXPECT_FALSE(fakes.workers.Awake());
-  EXPECT_EQ(awakeAtTheGrabs, (std::vector<bool>{true, true}));
+  EXPECT_EQ(awakeAtTheGrabs, (std::vector<bool>{true, true, true}));
+  EXPECT_EQ(awakeAtTheWrites, (std::vector<bool>{false, false}));
   EXPECT_EQ(awakeWhilePrinting, (std::vector<bool>{false}));
 }
 
