@@ -28,6 +28,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <future>
 #include <memory>
 #include <optional>
 #include <spawn.h>
@@ -167,6 +168,40 @@ void BM_CapturePhases(benchmark::State& state) {
 }
 BENCHMARK(BM_CapturePhases)->ArgNames({"jpeg", "awake"})->ArgsProduct({{0, 1}, {0, 1}})
     ->UseManualTime()->Iterations(60)->Unit(benchmark::kMillisecond);
+
+// Whether a BMP capture that writes its first bands while the later ones convert could pay, at
+// best: with overlap 0 the 24-bit conversion of the grab and the file's write follow each other,
+// as the handler does them; with overlap 1 the same conversion runs on the workers while this
+// thread writes an image already converted, so the time is that of the longer of the two, with
+// what each takes from the other (cores, memory bandwidth). A real overlap could start its write
+// only once the first band is done. Each capture follows 100 ms of rest, as presses do.
+void BM_BmpWriteBesideConversion(benchmark::State& state) {
+  if (!NeedScreen(state)) return;
+  const bool overlap = state.range(0) == 1;
+  XcbScreenGrabber grabber;
+  TFreshNames names("bmp");
+  std::unique_ptr<TBitmap> converted = GrabImage(grabber, 1, /*shared=*/true);
+  SetPixelFormat(*converted, TPixelFormat::pf24bit, ProgramRunner());
+  for (auto _ : state) {
+    state.PauseTiming();
+    const QString name = names.Next();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const TWorkerPool::TAwake awake = ProgramWorkers().KeepAwake();
+    std::unique_ptr<TBitmap> image = GrabImage(grabber, 1, /*shared=*/true);
+    state.ResumeTiming();
+    if (overlap) {
+      std::future<void> conversion = ProgramWorkers().Post(
+          [&] { SetPixelFormat(*image, TPixelFormat::pf24bit, ProgramRunner()); });
+      SaveBitmapToFile(*converted, name);
+      conversion.get();
+    } else {
+      SetPixelFormat(*image, TPixelFormat::pf24bit, ProgramRunner());
+      SaveBitmapToFile(*image, name);
+    }
+  }
+}
+BENCHMARK(BM_BmpWriteBesideConversion)->ArgName("overlap")->Arg(0)->Arg(1)->Iterations(60)
+    ->Unit(benchmark::kMillisecond);
 
 // The first capture after a minute without one, when the program has let go of the grabber's
 // segment and trimmed its heap: the segment is made again during the capture.
