@@ -265,7 +265,7 @@ void TCaptMain::HookHotKey1HotKey(QObject* /*Sender*/, int Index) {
   std::unique_ptr<TBitmap> image;
   // The workers wake while the screen is grabbed, so that they take the bands the moment the
   // pixels are there. They sleep again once the last bands are done: threads that look for work
-  // while the file is written take the processor (a core's other half) from the write.
+  // while the image is copied and the file written only take processor time from those.
   std::optional<TWorkerPool::TAwake> workersAwake;
   const TTaskRunner lastBands = [&](int count, const std::function<void(int)>& task) {
     const auto asleepAfter = qScopeGuard([&] { workersAwake.reset(); });
@@ -294,10 +294,10 @@ void TCaptMain::HookHotKey1HotKey(QObject* /*Sender*/, int Index) {
       TakeColorMatchingBuild(*format);
       SetPixelFormat(*image, *format, services_.workers.Runner());
     }
+    if (settings.SaveType == TSaveType::BMP) workersAwake.reset();  // no bands left
     // A printout can run a nested capture, which grabs again: from here on the image keeps
     // pixels of its own.
     image->OwnPixels();
-    if (settings.SaveType == TSaveType::BMP) workersAwake.reset();
     SaveCapture(*image, base, lastBands);
     workersAwake.reset();
     if (settings.Print) PrintCapture(*image);
