@@ -94,7 +94,10 @@ void TWorkerPool::Work() {
     } else {
       lock.unlock();
       SpinWhileAwake();
-      lock.lock();
+      // Awake workers that all come for the jobs at once would queue on the lock and be woken
+      // one after the other: they try it without sleeping instead.
+      while (Awake() && !lock.try_lock()) std::this_thread::yield();
+      if (!lock.owns_lock()) lock.lock();
     }
   }
 }
@@ -130,6 +133,13 @@ void TWorkerPool::Run(int count, const std::function<void(int)>& task) {
   wake_.notify_all();
   batch->TakeTasks();
   std::unique_lock lock(batch->mutex);
+  // While the workers are awake the last bands end within moments: the caller looks for the end
+  // without sleeping too, rather than wait to be woken.
+  while (Awake() && batch->done != batch->count) {
+    lock.unlock();
+    std::this_thread::yield();
+    lock.lock();
+  }
   batch->finished.wait(lock, [&] { return batch->done == batch->count; });
   if (batch->error) std::rethrow_exception(batch->error);
 }
