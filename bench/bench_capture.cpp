@@ -5,19 +5,19 @@
 // this at 1920x1080, then the whole-screen captures at 8K (7680x4320) and on three monitors side
 // by side (11520x2160), and TEMIRIO_SCREEN=3840x2160x24 tools/bench all of it at 4K. per_MP is
 // the time per million pixels of the screen, the same at every size where a capture scales.
+#include "BenchScreen.h"
 #include "Bitmap.h"
 #include "BmpFile.h"
 #include "ColorConversion.h"
-#include "DesktopPicture.h"
 #include "Exception.h"
 #include "FreshNames.h"
+#include "ImageFile.h"
 #include "JpegEncoder.h"
 #include "JpegFile.h"
 #include "LinuxProcessMemory.h"
 #include "main.h"
 #include "PixelFormats.h"
 #include "ProgramWorkers.h"
-#include "XcbConnection.h"
 #include "XcbScreenGrabber.h"
 
 #include <QFile>
@@ -30,7 +30,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <future>
 #include <memory>
+#include <optional>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -42,93 +44,6 @@ extern char** environ;
 
 namespace temirio {
 namespace {
-
-// Makes the picture the root window's background, so that the screen shows it for as long as
-// the returned connection stays open. Null without an X server, or when its screen is not a
-// 24-bit one of that size.
-std::unique_ptr<XcbConnection> ShowOnRootWindow(int width, int height) {
-  std::unique_ptr<XcbConnection> connection;
-  try {
-    connection = std::make_unique<XcbConnection>();
-  } catch (const Exception&) {
-    return nullptr;
-  }
-  const xcb_screen_t& screen = connection->Screen();
-  if (screen.root_depth != 24 || screen.width_in_pixels != width ||
-      screen.height_in_pixels != height) {
-    return nullptr;
-  }
-  const TBitmap picture = MakeDesktop(width, height);
-  xcb_connection_t* c = connection->get();
-  const xcb_pixmap_t pixmap = xcb_generate_id(c);
-  xcb_create_pixmap(c, screen.root_depth, pixmap, screen.root, std::uint16_t(width),
-                    std::uint16_t(height));
-  const xcb_gcontext_t gc = xcb_generate_id(c);
-  xcb_create_gc(c, gc, pixmap, 0, nullptr);
-  // Strips that fit in a request of the core protocol's largest size.
-  const int rows = std::max(1, 200000 / picture.Stride());
-  for (int y = 0; y < height; y += rows) {
-    const int count = std::min(rows, height - y);
-    xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, gc, std::uint16_t(width),
-                  std::uint16_t(count), 0, std::int16_t(y), 0, screen.root_depth,
-                  std::uint32_t(count * picture.Stride()), picture.ScanLine(y));
-  }
-  xcb_change_window_attributes(c, screen.root, XCB_CW_BACK_PIXMAP, &pixmap);
-  xcb_clear_area(c, 0, screen.root, 0, 0, 0, 0);
-  xcb_free_gc(c, gc);
-  xcb_free_pixmap(c, pixmap);
-  // A round trip: the server has handled the requests above before the first grab.
-  FetchReply(c, xcb_get_input_focus_reply, xcb_get_input_focus(c));
-  return connection;
-}
-
-// The screen shows the picture for as long as this lives.
-class TScreen {
- public:
-  TScreen() {
-    XcbScreenGrabber probe;
-    rect_ = probe.PrimaryScreen();
-    shown_ = ShowOnRootWindow(rect_.width, rect_.height);
-  }
-  bool Ready() const { return shown_ != nullptr; }
-  const TRect& Rect() const { return rect_; }
-  std::string Label() const { return std::to_string(rect_.width) + "x" + std::to_string(rect_.height); }
-
- private:
-  TRect rect_;
-  std::unique_ptr<XcbConnection> shown_;
-};
-
-TScreen& Screen() {
-  static TScreen screen;
-  return screen;
-}
-
-// Whether captures stay linear in the screen's size: the time per million pixels (real time,
-// as every benchmark here counts: the server's work is part of a capture).
-void CountPerMegapixel(benchmark::State& state) {
-  const double megapixels = double(Screen().Rect().width) * Screen().Rect().height / 1e6;
-  state.counters["per_MP"] = benchmark::Counter(
-      megapixels, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-}
-
-bool NeedScreen(benchmark::State& state, bool perMegapixel = true) {
-  if (Screen().Ready()) {
-    state.SetLabel(Screen().Label());
-    if (perMegapixel) CountPerMegapixel(state);
-    return true;
-  }
-  state.SkipWithError("needs an X server with a 24-bit screen");
-  return false;
-}
-
-// A new file of `size` bytes, written in one go, as a capture file is.
-void WriteNewFile(const QString& name, const void* data, std::size_t size) {
-  const int fd = ::open(QFile::encodeName(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) std::abort();
-  if (::write(fd, data, size) != static_cast<ssize_t>(size)) std::abort();
-  ::close(fd);
-}
 
 // One capture as the handler takes it, its bands run through `run`.
 void Capture(XcbScreenGrabber& grabber, TPixelFormat format, bool jpeg, const QString& name,
@@ -178,15 +93,9 @@ BENCHMARK(BM_ShmGrabAfterIdle)->UseRealTime()->Unit(benchmark::kMillisecond);
 void BM_FloorBmp24(benchmark::State& state) {
   if (!NeedScreen(state)) return;
   XcbScreenGrabber grabber;
-  const TRect screen = Screen().Rect();
-  const std::vector<std::uint8_t> file(54 + std::size_t(RowStride(screen.width, 24)) * screen.height, 7);
+  const std::vector<std::uint8_t> file = Bmp24FileOfScreen();
   TFreshNames names("bmp");
-  for (auto _ : state) {
-    const QString name = names.NextUntimed(state);
-    TBitmap image(screen.width, screen.height, TPixelFormat::pfDevice, TBitmap::Uninitialized{});
-    grabber.GrabShared(screen, image);
-    WriteNewFile(name, file.data(), file.size());
-  }
+  for (auto _ : state) FloorBmp24(grabber, file, names.NextUntimed(state));
 }
 BENCHMARK(BM_FloorBmp24)->UseRealTime()->Unit(benchmark::kMillisecond);
 
@@ -194,18 +103,8 @@ BENCHMARK(BM_FloorBmp24)->UseRealTime()->Unit(benchmark::kMillisecond);
 void BM_FloorJpeg(benchmark::State& state) {
   if (!NeedScreen(state)) return;
   XcbScreenGrabber grabber;
-  const TRect screen = Screen().Rect();
   TFreshNames names("jpg");
-  for (auto _ : state) {
-    const QString name = names.NextUntimed(state);
-    TBitmap image(screen.width, screen.height, TPixelFormat::pfDevice, TBitmap::Uninitialized{});
-    grabber.GrabShared(screen, image);
-    TJpegBuffer buffer;
-    int code = 0;
-    EncodeJpegBand(screen.width, {0, screen.height}, 0, TJpegInput::Bgrx, BitmapJpegRow, &image,
-                   buffer, code);
-    WriteNewFile(name, buffer.data, buffer.size);
-  }
+  for (auto _ : state) FloorJpeg(grabber, names.NextUntimed(state));
 }
 BENCHMARK(BM_FloorJpeg)->UseRealTime()->Unit(benchmark::kMillisecond);
 
@@ -234,6 +133,95 @@ void BM_CaptureJpeg(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_CaptureJpeg)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The phases of a 24-bit capture as the hotkey's handler runs them, from the press: the
+// request for the pixels (after the workers are woken, with awake 1), the pixels in the
+// segment, the bands converted (and, for JPEG, encoded), the file written and closed. Each
+// capture comes 100 ms after the one before, as presses do, so the workers and the cores have
+// gone idle; with awake 0 the workers are left asleep until the bands are handed out. The
+// counters give each phase's share in milliseconds; the time is the whole capture.
+void BM_CapturePhases(benchmark::State& state) {
+  if (!NeedScreen(state)) return;
+  using TClock = std::chrono::steady_clock;
+  const bool jpeg = state.range(0) == 1;
+  const bool awake = state.range(1) == 1;
+  XcbScreenGrabber grabber;
+  TFreshNames names(jpeg ? "jpg" : "bmp");
+  const auto ms = [](TClock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+  double request = 0, pixels = 0, bands = 0, file = 0;
+  for (auto _ : state) {
+    const QString name = names.Next();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const TClock::time_point press = TClock::now();
+    std::optional<TWorkerPool::TAwake> workersAwake;
+    if (awake) workersAwake.emplace(ProgramWorkers());
+    const TClock::time_point requested = TClock::now();
+    std::unique_ptr<TBitmap> image = GrabImage(grabber, 1, /*shared=*/true);
+    const TClock::time_point grabbed = TClock::now();
+    SetPixelFormat(*image, TPixelFormat::pf24bit, ProgramRunner());
+    image->OwnPixels();
+    TClock::time_point converted;
+    if (jpeg) {
+      // SaveJpegToFile's steps, timed one by one.
+      TImageFile out(name);
+      TJpegBuffer buffer;
+      EncodeBitmapAsJpeg(*image, buffer, ProgramRunner());
+      converted = TClock::now();
+      out.Write(buffer.data, buffer.size);
+      out.Commit();
+    } else {
+      converted = TClock::now();
+      SaveBitmapToFile(*image, name);
+    }
+    const TClock::time_point closed = TClock::now();
+    request += ms(requested - press);
+    pixels += ms(grabbed - requested);
+    bands += ms(converted - grabbed);
+    file += ms(closed - converted);
+    state.SetIterationTime(std::chrono::duration<double>(closed - press).count());
+  }
+  const auto average = [](double total) { return benchmark::Counter(total, benchmark::Counter::kAvgIterations); };
+  state.counters["1_request_ms"] = average(request);
+  state.counters["2_pixels_ms"] = average(pixels);
+  state.counters["3_bands_ms"] = average(bands);
+  state.counters["4_file_ms"] = average(file);
+}
+BENCHMARK(BM_CapturePhases)->ArgNames({"jpeg", "awake"})->ArgsProduct({{0, 1}, {0, 1}})
+    ->UseManualTime()->Iterations(60)->Unit(benchmark::kMillisecond);
+
+// Whether a BMP capture that writes its first bands while the later ones convert could pay, at
+// best: with overlap 0 the 24-bit conversion of the grab and the file's write follow each other,
+// as the handler does them; with overlap 1 the same conversion runs on the workers while this
+// thread writes an image already converted, so the time is that of the longer of the two, with
+// what each takes from the other (cores, memory bandwidth). A real overlap could start its write
+// only once the first band is done. Each capture follows 100 ms of rest, as presses do.
+void BM_BmpWriteBesideConversion(benchmark::State& state) {
+  if (!NeedScreen(state)) return;
+  const bool overlap = state.range(0) == 1;
+  XcbScreenGrabber grabber;
+  TFreshNames names("bmp");
+  std::unique_ptr<TBitmap> converted = GrabImage(grabber, 1, /*shared=*/true);
+  SetPixelFormat(*converted, TPixelFormat::pf24bit, ProgramRunner());
+  for (auto _ : state) {
+    state.PauseTiming();
+    const QString name = names.Next();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const TWorkerPool::TAwake awake = ProgramWorkers().KeepAwake();
+    std::unique_ptr<TBitmap> image = GrabImage(grabber, 1, /*shared=*/true);
+    state.ResumeTiming();
+    if (overlap) {
+      std::future<void> conversion = ProgramWorkers().Post(
+          [&] { SetPixelFormat(*image, TPixelFormat::pf24bit, ProgramRunner()); });
+      SaveBitmapToFile(*converted, name);
+      conversion.get();
+    } else {
+      SetPixelFormat(*image, TPixelFormat::pf24bit, ProgramRunner());
+      SaveBitmapToFile(*image, name);
+    }
+  }
+}
+BENCHMARK(BM_BmpWriteBesideConversion)->ArgName("overlap")->Arg(0)->Arg(1)->Iterations(60)
+    ->Unit(benchmark::kMillisecond);
 
 // The first capture after a minute without one, when the program has let go of the grabber's
 // segment and trimmed its heap: the segment is made again during the capture.

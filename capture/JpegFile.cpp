@@ -30,10 +30,13 @@ void EncodeBitmapAsJpeg(const TBitmap& bitmap, TJpegBuffer& out, const TTaskRunn
       bitmap.PixelFormat() == TPixelFormat::pf24bit ? TJpegInput::Bgr : TJpegInput::Bgrx;
   const int bandRows = JpegBandRows(width, height);
   if (height <= bandRows) {
-    int code = 0;
-    if (!EncodeJpegBand(width, {0, height}, 0, input, BitmapJpegRow, &bitmap, out, code)) {
-      Failed(code);
-    }
+    // One band, straight into `out`; still through the runner, which knows when the bands are done.
+    run(1, [&](int) {
+      int code = 0;
+      if (!EncodeJpegBand(width, {0, height}, 0, input, BitmapJpegRow, &bitmap, out, code)) {
+        Failed(code);
+      }
+    });
     return;
   }
   const std::vector<TBand> bands = SplitRows(height, bandRows);

@@ -14,7 +14,8 @@ struct TJpegBuffer;
 // Encodes the bitmap, expanded to 24 bits, as a baseline JFIF file at quality 90 (three YCbCr
 // components whatever its depth) into `out`. An image without pixels encodes to nothing. Throws
 // "JPEG エラー #%d" with libjpeg's message code. The bitmap itself is not changed. An image of
-// several bands (JpegBandRows) has them encoded through `run`.
+// several bands (JpegBandRows) has them encoded through `run`; an image of one band is one task
+// of `run` too, so that the runner sees the end of every encoding.
 void EncodeBitmapAsJpeg(const TBitmap& bitmap, TJpegBuffer& out, const TTaskRunner& run);
 
 // The encoder's row source (TJpegRowSource) over the TBitmap that `context` points to: row y as

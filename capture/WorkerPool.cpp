@@ -51,17 +51,54 @@ TWorkerPool::~TWorkerPool() {
   for (std::thread& thread : threads_) thread.join();
 }
 
+TWorkerPool::TAwake::TAwake(TWorkerPool& pool) : pool_(pool) {
+  {
+    const std::lock_guard lock(pool_.mutex_);
+    ++pool_.awake_;
+    pool_.awakeUntil_ = (TClock::now() + kMostAwake).time_since_epoch().count();
+  }
+  pool_.wake_.notify_all();
+}
+
+// The workers notice by themselves and go to sleep: nothing to wake.
+TWorkerPool::TAwake::~TAwake() { --pool_.awake_; }
+
+bool TWorkerPool::Spinning() const {
+  return awake_.load() > 0 && TClock::now().time_since_epoch().count() < awakeUntil_.load();
+}
+
+// Until a job comes, or nobody keeps the workers awake any more. The clock is read now and
+// then only: a yield is much cheaper than a look at it.
+void TWorkerPool::SpinWhileAwake() const {
+  for (unsigned round = 0;; ++round) {
+    if (queued_.load() > 0) return;
+    if (round % 64 == 0 ? !Spinning() : awake_.load() == 0) return;
+    std::this_thread::yield();
+  }
+}
+
 void TWorkerPool::Work() {
+  std::unique_lock lock(mutex_);
   for (;;) {
-    std::function<void()> job;
-    {
-      std::unique_lock lock(mutex_);
-      wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
-      if (jobs_.empty()) return;
-      job = std::move(jobs_.front());
+    wake_.wait(lock, [this] { return stopping_ || !jobs_.empty() || Spinning(); });
+    if (!jobs_.empty()) {
+      std::function<void()> job = std::move(jobs_.front());
       jobs_.pop_front();
+      --queued_;
+      lock.unlock();
+      job();
+      job = {};  // what it holds goes before the lock is taken again
+      lock.lock();
+    } else if (stopping_) {
+      return;
+    } else {
+      lock.unlock();
+      SpinWhileAwake();
+      // Awake workers that all come for the jobs at once would queue on the lock and be woken
+      // one after the other: they try it without sleeping instead.
+      while (Awake() && !lock.try_lock()) std::this_thread::yield();
+      if (!lock.owns_lock()) lock.lock();
     }
-    job();
   }
 }
 
@@ -72,6 +109,7 @@ std::future<void> TWorkerPool::Post(std::function<void()> job) {
   {
     const std::lock_guard lock(mutex_);
     jobs_.emplace_back([task] { (*task)(); });
+    ++queued_;
   }
   wake_.notify_one();
   return outcome;
@@ -90,10 +128,18 @@ void TWorkerPool::Run(int count, const std::function<void(int)>& task) {
   {
     const std::lock_guard lock(mutex_);
     for (int i = 0; i < helpers; ++i) jobs_.emplace_back([batch] { batch->TakeTasks(); });
+    queued_ += static_cast<std::size_t>(helpers);
   }
   wake_.notify_all();
   batch->TakeTasks();
   std::unique_lock lock(batch->mutex);
+  // While the workers are awake the last bands end within moments: the caller looks for the end
+  // without sleeping too, rather than wait to be woken.
+  while (Awake() && batch->done != batch->count) {
+    lock.unlock();
+    std::this_thread::yield();
+    lock.lock();
+  }
   batch->finished.wait(lock, [&] { return batch->done == batch->count; });
   if (batch->error) std::rethrow_exception(batch->error);
 }

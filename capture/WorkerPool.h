@@ -2,6 +2,8 @@
 
 #include "TaskRunner.h"
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -15,7 +17,9 @@ namespace temirio {
 // A few threads that share out the bands of one capture. The thread that asks for the work does
 // its share too and returns only when every band is done, so to the GUI thread a capture is
 // still one step of its handler. The workers sleep on a condition variable between captures:
-// an idle program never wakes up for them.
+// an idle program never wakes up for them. A capture keeps them awake from its key press on
+// (KeepAwake), so that they are already running when the grab returns with the pixels: a
+// sleeping thread takes a good part of a millisecond to be woken and scheduled.
 //
 // The program makes one pool in its body and hands it to the main window; tests and benchmarks
 // make their own, of the size they need.
@@ -41,12 +45,42 @@ class TWorkerPool {
 
   int Threads() const { return static_cast<int>(threads_.size()); }
 
+  // While one lives, the workers look for work without sleeping (yielding the processor to
+  // whoever else wants it), for kMostAwake at most; they sleep again once the last one goes.
+  // Must not outlive the pool.
+  class TAwake {
+   public:
+    explicit TAwake(TWorkerPool& pool);
+    ~TAwake();
+    TAwake(const TAwake&) = delete;
+    TAwake& operator=(const TAwake&) = delete;
+
+   private:
+    TWorkerPool& pool_;
+  };
+  // Wakes the workers for the work that is about to come, before its input is there.
+  [[nodiscard]] TAwake KeepAwake() { return TAwake(*this); }
+  // True while a TAwake of this pool lives.
+  bool Awake() const { return awake_.load() > 0; }
+
+  // The longest the workers stay awake for one KeepAwake: a holder that is kept by mistake
+  // (a modal loop inside the capture) costs a second of spinning, not an idle program's sleep.
+  static constexpr std::chrono::milliseconds kMostAwake{1000};
+
  private:
+  using TClock = std::chrono::steady_clock;
   void Work();
+  bool Spinning() const;
+  void SpinWhileAwake() const;
 
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<std::function<void()>> jobs_;
+  // jobs_.size(), for the awake workers to look at without the lock.
+  std::atomic<std::size_t> queued_{0};
+  std::atomic<int> awake_{0};
+  // Until when the latest KeepAwake keeps the workers awake, in TClock's ticks.
+  std::atomic<TClock::rep> awakeUntil_{0};
   bool stopping_ = false;
   std::vector<std::thread> threads_;
 };

@@ -265,10 +265,19 @@ void TCaptMain::HookHotKey1HotKey(QObject* /*Sender*/, int Index) {
     ScheduleRunningIcon();
   });
   std::unique_ptr<TBitmap> image;
+  // The workers wake while the screen is grabbed, so that they take the bands the moment the
+  // pixels are there. They sleep again once the last bands are done: threads that look for work
+  // while the image is copied and the file written only take processor time from those.
+  std::optional<TWorkerPool::TAwake> workersAwake;
+  const TTaskRunner lastBands = [&](int count, const std::function<void(int)>& task) {
+    const auto asleepAfter = qScopeGuard([&] { workersAwake.reset(); });
+    services_.workers.Run(count, task);
+  };
   switch (Index) {
     case 1:
     case 2:
     case 3:
+      workersAwake.emplace(services_.workers);
       HideCapturingIcon();
       image = GrabImage(services_.screen, Index, /*shared=*/true);
       break;
@@ -287,10 +296,12 @@ void TCaptMain::HookHotKey1HotKey(QObject* /*Sender*/, int Index) {
       TakeColorMatchingBuild(*format);
       SetPixelFormat(*image, *format, services_.workers.Runner());
     }
+    if (settings.SaveType == TSaveType::BMP) workersAwake.reset();  // no bands left
     // A printout can run a nested capture, which grabs again: from here on the image keeps
     // pixels of its own.
     image->OwnPixels();
-    SaveCapture(*image, base);
+    SaveCapture(*image, base, lastBands);
+    workersAwake.reset();
     if (settings.Print) PrintCapture(*image);
   }
 }
@@ -335,14 +346,14 @@ void TCaptMain::TakeColorMatchingBuild(TPixelFormat format) {
 
 // A name taken after it was numbered (by another program, say) moves the capture on to the next
 // free number: a capture only ever makes a new file.
-void TCaptMain::SaveCapture(const TBitmap& image, const QString& base) {
+void TCaptMain::SaveCapture(const TBitmap& image, const QString& base, const TTaskRunner& run) {
   for (;;) {
     const QString number = QString::number(CaptureCount);
     try {
       if (CaptureSettings.SaveType == TSaveType::BMP) {
         SaveBitmapToFile(image, base + number + QStringLiteral(".bmp"));
       } else {
-        SaveJpegToFile(image, base + number + QStringLiteral(".jpg"), services_.workers.Runner());
+        SaveJpegToFile(image, base + number + QStringLiteral(".jpg"), run);
       }
       return;
     } catch (const TFileNameTaken&) {

@@ -8,6 +8,7 @@
 #include "Hkhotkey.h"
 #include "ScreenGrabber.h"
 #include "SettingsDialog.h"
+#include "TaskRunner.h"
 
 #include <QElapsedTimer>
 #include <QMenu>
@@ -164,7 +165,7 @@ class TCaptMain : public QWidget {
   void SequenceKey();
   void SoundCapture();
   void TakeColorMatchingBuild(TPixelFormat format);
-  void SaveCapture(const TBitmap& image, const QString& base);
+  void SaveCapture(const TBitmap& image, const QString& base, const TTaskRunner& run);
   void PrintCapture(const TBitmap& image);
 
   void ShowClosingError(const QString& error, TEndRequest request);

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <climits>
 #include <cstring>
@@ -237,6 +238,39 @@ TEST_F(CapturePipelineTest, ACaptureReadsItsGrabWhereTheGrabberLendsIt) {
     EXPECT_EQ(std::vector<std::uint8_t>(file.begin() + last, file.begin() + last + 3),
               (std::vector<std::uint8_t>{0x56, 0x34, 0x12}));
   }
+}
+
+// The workers are woken by the press, before the grab, so that they are running when its pixels
+// come; they sleep again once the last bands are done, before the file's bytes are written, and
+// stay asleep for a printout and after a failed save.
+TEST_F(CapturePipelineTest, ThePressWakesTheWorkersUntilTheLastBandsAreDone) {
+  std::vector<bool> awakeAtTheGrabs;
+  fakes.screen.onGrab = [&] { awakeAtTheGrabs.push_back(fakes.workers.Awake()); };
+  static std::vector<bool> awakeAtTheWrites;
+  static TWorkerPool* workers;
+  workers = &fakes.workers;
+  awakeAtTheWrites.clear();
+  imageFileTestHooks.step = [](const char* what) {
+    if (std::strcmp(what, "wrote") == 0) awakeAtTheWrites.push_back(workers->Awake());
+  };
+  const auto noHooks = qScopeGuard([] { imageFileTestHooks = {}; });
+  std::vector<bool> awakeWhilePrinting;
+  fakes.printer.whileDrawing = [&] { awakeWhilePrinting.push_back(fakes.workers.Awake()); };
+  main.CaptureSettings.Print = true;
+  main.HookHotKey1HotKey(nullptr, 1);
+  EXPECT_FALSE(fakes.workers.Awake());
+  main.CaptureSettings.Print = false;
+  main.CaptureSettings.SaveType = TSaveType::JPG;
+  main.HookHotKey1HotKey(nullptr, 3);
+  EXPECT_FALSE(fakes.workers.Awake());
+  main.CaptureSettings.SavePath = dir.filePath(QStringLiteral("missing"));
+  EXPECT_THROW(main.HookHotKey1HotKey(nullptr, 2), Exception);
+  EXPECT_FALSE(fakes.workers.Awake());
+  main.HookHotKey1HotKey(nullptr, 4);  // the delay key grabs nothing and wakes nobody
+  EXPECT_FALSE(fakes.workers.Awake());
+  EXPECT_EQ(awakeAtTheGrabs, (std::vector<bool>{true, true, true}));
+  EXPECT_EQ(awakeAtTheWrites, (std::vector<bool>{false, false}));
+  EXPECT_EQ(awakeWhilePrinting, (std::vector<bool>{false}));
 }
 
 // What keeps captures quick (the grabber's shared memory) and the memory the program no longer

@@ -83,5 +83,29 @@ TEST(WorkerPoolTest, APostedJobThatThrowsEndsNothing) {
   EXPECT_EQ(done, 11);
 }
 
+// Awake workers take batches and posted jobs as sleeping ones do; the holders may overlap, and
+// the workers sleep again once the last one has gone.
+TEST(WorkerPoolTest, AwakeWorkersTakeTheWorkAndSleepOnceNobodyKeepsThemAwake) {
+  TWorkerPool pool(3);
+  EXPECT_FALSE(pool.Awake());
+  std::atomic<int> done{0};
+  {
+    const TWorkerPool::TAwake capture = pool.KeepAwake();
+    {
+      const TWorkerPool::TAwake nested = pool.KeepAwake();
+      pool.Run(40, [&](int) { ++done; });
+    }
+    EXPECT_TRUE(pool.Awake());
+    pool.Post([&] { ++done; }).get();
+    EXPECT_THROW(pool.Run(8, [](int index) {
+      if (index == 3) throw std::runtime_error("band failed");
+    }), std::runtime_error);
+    pool.Run(40, [&](int) { ++done; });
+  }
+  EXPECT_FALSE(pool.Awake());
+  pool.Run(40, [&](int) { ++done; });
+  EXPECT_EQ(done, 121);
+}
+
 }  // namespace
 }  // namespace temirio
