@@ -94,10 +94,10 @@ inline void CountPerMegapixel(benchmark::State& state) {
       megapixels, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-inline bool NeedScreen(benchmark::State& state) {
+inline bool NeedScreen(benchmark::State& state, bool perMegapixel = true) {
   if (Screen().Ready()) {
     state.SetLabel(Screen().Label());
-    CountPerMegapixel(state);
+    if (perMegapixel) CountPerMegapixel(state);
     return true;
   }
   state.SkipWithError("needs an X server with a 24-bit screen");
