@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# A whole-screen capture on a headless sway as a key binding makes it (`temirio --capture
-# desktop`), timed from the command's start until the file is there whole, beside grim writing the
-# same screen in the same run, alternately, so both meet the same load. Two pairs: a 24-bit BMP
+# A whole-screen capture on a headless sway, timed until the file is there whole (it appears
+# complete), beside grim writing the same screen in the same run, alternately, so both meet the
+# same load: the hotkey typed on sway's keyboard (wtype; sway's binding runs `temirio --capture
+# desktop`), and that command run directly. Two pairs: a 24-bit BMP
 # beside grim's PPM (neither compresses) and a JPEG of quality 90 beside grim's PNG, its default
 # (Debian's grim has no JPEG). Prints each median and the ratio, with the machine's cores and
 # load, and the command line's own part: a command that does nothing (--resume), timed the same. Run with TEMIRIO_BINARY set and
@@ -14,12 +15,10 @@ source "$here/../tests/support/sway_session.sh"
 rounds=${1:-20}
 trap 'kill $(jobs -p) 2>/dev/null || true; wait; sway_session_stop' EXIT
 
+# A session bus that sway's own exec reaches too, so that its key binding reaches the program.
+sway_session_bus=1
 sway_session_start
-bus_address=unix:path=$sway_dir/run/bus
-start_as_sway_user dbus-daemon --session --nofork --nopidfile --address="$bus_address"
-sway_user_env+=(DBUS_SESSION_BUS_ADDRESS="$bus_address" NO_AT_BRIDGE=1)
-wait_for 10 as_sway_user dbus-send --session --print-reply --dest=org.freedesktop.DBus \
-  /org/freedesktop/DBus org.freedesktop.DBus.ListNames || fail "the session bus did not come up"
+sway_user_env+=(NO_AT_BRIDGE=1)
 
 work=$sway_dir/work
 # A screen of many colours, so that the JPEG encoders have something to do.
@@ -36,7 +35,7 @@ exe=$work/temirio
 start_program() {
   mkdir -p "$work/$1/shots"
   cp "$exe" "$work/$1/temirio"
-  printf '[Prop]\r\nSaveType=%s\r\nSaveFileName=shot\r\nSavePath=%s\r\nPrint=0\r\nICON=0\r\nColor=4\r\n' \
+  printf '[HotKey]\r\nDeskCapt=Ctrl+Alt+A\r\n[Prop]\r\nSaveType=%s\r\nSaveFileName=shot\r\nSavePath=%s\r\nPrint=0\r\nICON=0\r\nColor=4\r\n' \
     "$2" "$work/$1/shots" >"$work/$1/temirio.ini"
   chown -R "$sway_user:$sway_group" "$work/$1"
   start_as_sway_user "$work/$1/temirio" 2>"$work/$1.err"
@@ -54,27 +53,41 @@ timed() {
   end=$(now_ns)
   echo $(((end - start) / 1000))
 }
+# Milliseconds from the hotkey typed on sway's keyboard until the file $1 is there.
+timed_key() {
+  local start end
+  start=$(now_ns)
+  as_sway_user wtype -M ctrl -M alt a -m alt -m ctrl
+  until [ -e "$1" ]; do
+    (( $(now_ns) - start < 10000000000 )) || fail "no file $1 within 10 s of the hotkey"
+  done
+  end=$(now_ns)
+  echo $(((end - start) / 1000))
+}
 median() { sort -n | awk '{ v[NR] = $1 } END { m = int((NR + 1) / 2); printf "%.1f", v[m] / 1000 }'; }
 
 measure() {
-  local title=$1 type=$2 grim_type=$3 ours=() grims=() calls=() i
+  local title=$1 type=$2 grim_type=$3 keys=() ours=() grims=() calls=() i
   local name=${type,,}
   start_program "$name" "$type"
-  for ((i = 1; i <= rounds; i++)); do
+  for ((i = 1; i <= 2 * rounds; i += 2)); do
+    keys+=("$(timed_key "$work/$name/shots/shot$i.$name")")
     ours+=("$(timed "$exe" --capture desktop)")
-    [ -s "$work/$name/shots/shot$i.$name" ] || fail "no file shot$i.$name after the command"
+    [ -s "$work/$name/shots/shot$((i + 1)).$name" ] || fail "no file shot$((i + 1)).$name after the command"
     grims+=("$(timed grim -t "$grim_type" "$work/grim.$grim_type")")
     calls+=("$(timed "$exe" --resume)")
   done
   as_sway_user "$exe" --quit
   wait "$program" || true
-  local our_median grim_median call_median
+  local key_median our_median grim_median call_median
+  key_median=$(printf '%s\n' "${keys[@]}" | median)
   our_median=$(printf '%s\n' "${ours[@]}" | median)
   grim_median=$(printf '%s\n' "${grims[@]}" | median)
   call_median=$(printf '%s\n' "${calls[@]}" | median)
-  printf '%-16s temirio %6s ms (a command alone %5s ms)   grim -t %-4s %6s ms   ratio %s\n' \
-    "$title" "$our_median" "$call_median" "$grim_type" "$grim_median" \
-    "$(awk -v a="$our_median" -v b="$grim_median" 'BEGIN { printf "%.2f", a / b }')"
+  ratio() { awk -v a="$1" -v b="$grim_median" 'BEGIN { printf "%.2f", a / b }'; }
+  printf '%-16s hotkey %6s ms (ratio %s)   command %6s ms (ratio %s; a command alone %5s ms)   grim -t %-4s %6s ms\n' \
+    "$title" "$key_median" "$(ratio "$key_median")" "$our_median" "$(ratio "$our_median")" \
+    "$call_median" "$grim_type" "$grim_median"
 }
 
 screen=$(as_sway_user swaymsg -t get_outputs | jq -r '.[0] | "\(.rect.width)x\(.rect.height)"')
