@@ -1,5 +1,7 @@
 #include "DBusShortcutsPortal.h"
 
+#include "PortalNames.h"
+
 #include <QDBusConnection>
 #include <QDBusPendingCall>
 #include <QDBusObjectPath>
@@ -9,16 +11,13 @@ namespace temirio {
 
 namespace {
 
-const QString kService = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString kInterface = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
-const QString kRequestInterface = QStringLiteral("org.freedesktop.portal.Request");
 const QString kSessionInterface = QStringLiteral("org.freedesktop.portal.Session");
 // Starting the portal may take a while on a busy machine; the program waits for it once.
 constexpr int kOfferedAnswerMs = 10000;
 
 QDBusMessage PortalCall(const QString& method) {
-  return QDBusMessage::createMethodCall(kService, kPath, kInterface, method);
+  return QDBusMessage::createMethodCall(kPortalService, kPortalPath, kInterface, method);
 }
 
 // The session handle comes as a string from xdg-desktop-portal, as an object path elsewhere.
@@ -35,7 +34,7 @@ bool GlobalShortcutsOffered() {
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.isConnected()) return false;
   QDBusMessage get = QDBusMessage::createMethodCall(
-      kService, kPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+      kPortalService, kPortalPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
   get << kInterface << QStringLiteral("version");
   return bus.call(get, QDBus::Block, kOfferedAnswerMs).type() == QDBusMessage::ReplyMessage;
 }
@@ -43,9 +42,9 @@ bool GlobalShortcutsOffered() {
 TDBusShortcutsPortal::TDBusShortcutsPortal() {
   RegisterPortalShortcutList();
   QDBusConnection bus = QDBusConnection::sessionBus();
-  bus.connect(kService, kPath, kInterface, QStringLiteral("Activated"), this,
+  bus.connect(kPortalService, kPortalPath, kInterface, QStringLiteral("Activated"), this,
               SLOT(Activated(QDBusMessage)));
-  bus.connect(kService, kPath, kInterface, QStringLiteral("ShortcutsChanged"), this,
+  bus.connect(kPortalService, kPortalPath, kInterface, QStringLiteral("ShortcutsChanged"), this,
               SLOT(ShortcutsChanged(QDBusMessage)));
 }
 
@@ -78,16 +77,16 @@ QString TDBusShortcutsPortal::AwaitResponse(TStep step) {
   QDBusConnection bus = QDBusConnection::sessionBus();
   const QString token = QStringLiteral("temirio%1").arg(++tokens_);
   const QString sender = bus.baseService().mid(1).replace(u'.', u'_');
-  requestPath_ = QStringLiteral("%1/request/%2/%3").arg(kPath, sender, token);
+  requestPath_ = QStringLiteral("%1/request/%2/%3").arg(kPortalPath, sender, token);
   step_ = step;
-  bus.connect(kService, requestPath_, kRequestInterface, QStringLiteral("Response"), this,
+  bus.connect(kPortalService, requestPath_, kPortalRequestInterface, QStringLiteral("Response"), this,
               SLOT(Response(QDBusMessage)));
   return token;
 }
 
 void TDBusShortcutsPortal::StopAwaiting() {
   if (step_ == TStep::None) return;
-  QDBusConnection::sessionBus().disconnect(kService, requestPath_, kRequestInterface,
+  QDBusConnection::sessionBus().disconnect(kPortalService, requestPath_, kPortalRequestInterface,
                                            QStringLiteral("Response"), this,
                                            SLOT(Response(QDBusMessage)));
   step_ = TStep::None;
@@ -96,7 +95,7 @@ void TDBusShortcutsPortal::StopAwaiting() {
 void TDBusShortcutsPortal::CloseSession() {
   if (session_.isEmpty()) return;
   QDBusConnection::sessionBus().send(
-      QDBusMessage::createMethodCall(kService, session_, kSessionInterface, QStringLiteral("Close")));
+      QDBusMessage::createMethodCall(kPortalService, session_, kSessionInterface, QStringLiteral("Close")));
   session_.clear();
 }
 

@@ -1,6 +1,7 @@
 #include "PortalScreenshot.h"
 
 #include "Exception.h"
+#include "PortalNames.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -20,10 +21,7 @@ namespace temirio {
 
 namespace {
 
-const QString kService = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString kInterface = QStringLiteral("org.freedesktop.portal.Screenshot");
-const QString kRequestInterface = QStringLiteral("org.freedesktop.portal.Request");
 constexpr int kProbeTimeoutMs = 5000;
 constexpr int kCallTimeoutMs = 10000;
 // GNOME asks the user the first time: the answer may take a while.
@@ -89,13 +87,13 @@ class ResponseSubscription {
  public:
   ResponseSubscription(QDBusConnection bus, QString path, ResponseCatcher& catcher)
       : bus_(std::move(bus)), path_(std::move(path)), catcher_(catcher) {
-    if (!bus_.connect(kService, path_, kRequestInterface, QStringLiteral("Response"), &catcher_,
+    if (!bus_.connect(kPortalService, path_, kPortalRequestInterface, QStringLiteral("Response"), &catcher_,
                       SLOT(Response(uint, QVariantMap)))) {
       throw Exception(CannotCapture(QStringLiteral("応答を待てません")));
     }
   }
   ~ResponseSubscription() {
-    bus_.disconnect(kService, path_, kRequestInterface, QStringLiteral("Response"), &catcher_,
+    bus_.disconnect(kPortalService, path_, kPortalRequestInterface, QStringLiteral("Response"), &catcher_,
                     SLOT(Response(uint, QVariantMap)));
   }
   ResponseSubscription(const ResponseSubscription&) = delete;
@@ -115,7 +113,7 @@ QString RequestPathOf(const QDBusConnection& bus, const QString& token) {
   QString sender = bus.baseService();
   if (sender.startsWith(u':')) sender.remove(0, 1);
   sender.replace(u'.', u'_');
-  return kPath + QStringLiteral("/request/") + sender + u'/' + token;
+  return kPortalPath + QStringLiteral("/request/") + sender + u'/' + token;
 }
 
 QString NextToken() {
@@ -144,7 +142,7 @@ QImage ImageOfResponseFile(const QVariantMap& results) {
 
 bool ScreenshotPortalOffered(const QDBusConnection& bus) {
   QDBusMessage get = QDBusMessage::createMethodCall(
-      kService, kPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+      kPortalService, kPortalPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
   get << kInterface << QStringLiteral("version");
   const QDBusMessage answer = bus.call(get, QDBus::Block, kProbeTimeoutMs);
   return answer.type() == QDBusMessage::ReplyMessage;
@@ -157,7 +155,7 @@ QImage PortalScreenshot(const QDBusConnection& bus) {
   std::optional<ResponseSubscription> subscription;
   subscription.emplace(bus, RequestPathOf(bus, token), thread.Catcher());
 
-  QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface,
+  QDBusMessage call = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kInterface,
                                                      QStringLiteral("Screenshot"));
   call << QString() << QVariantMap{{QStringLiteral("handle_token"), token},
                                    {QStringLiteral("interactive"), false}};
