@@ -23,6 +23,7 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <mutex>
 #include <unistd.h>
 
@@ -46,6 +47,10 @@ class PrivateBusEnvironment : public ::testing::Environment {
     qputenv("XDG_RUNTIME_DIR", runtime_.path().toLocal8Bit());
     qputenv("WAYLAND_DISPLAY", "temirio-no-compositor");
     qunsetenv("SWAYSOCK");
+    // The fake KWin writes into the capture's pipe from a thread of its own, as KWin does: a
+    // capture that stops reading (an answer that does not fit its pixels) must end that write
+    // with EPIPE, not the test process.
+    std::signal(SIGPIPE, SIG_IGN);
     // The session bus's connection delivers nothing until the event loop has run once, as the
     // program's has before its first capture.
     ASSERT_TRUE(QDBusConnection::sessionBus().isConnected());
