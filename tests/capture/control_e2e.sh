@@ -5,6 +5,10 @@
 set -euo pipefail
 . "$TEMIRIO_SOURCE_DIR/tests/support/desktop.sh"
 make_app_folder
+# The first key xdotool sends on a fresh server changes the keyboard map, and openbox reloads its
+# key bindings then: on a busy machine a key press of that moment (the Alt+F4 that closes the
+# dialog below) can be lost. A key that nothing is bound to goes first.
+xdotool key shift
 settings=$app/temirio.ini
 bus=$(mktemp -d)
 trap 'kill $(jobs -p) 2>/dev/null || true; wait; rm -rf "$app" "$bus"' EXIT
