@@ -70,9 +70,13 @@ class TControlAdaptor : public QDBusAbstractAdaptor {
   void Answer(const QDBusMessage& message, const TControlAnswer& answer, bool roundTrip = false) {
     message.setDelayedReply(true);
     QDBusConnection bus = QDBusConnection::sessionBus();
-    bus.send(answer.result == TControlResult::Done
-                 ? message.createReply()
-                 : message.createErrorReply(ErrorName(answer.result), answer.text));
+    // A call that asks for no answer (dbus-send without --print-reply, as sway's key bindings
+    // send it) gets none.
+    if (message.isReplyRequired()) {
+      bus.send(answer.result == TControlResult::Done
+                   ? message.createReply()
+                   : message.createErrorReply(ErrorName(answer.result), answer.text));
+    }
     if (roundTrip) bus.interface()->isServiceRegistered(QString::fromLatin1(kControlBusName));
     if (answer.then) QTimer::singleShot(0, parent(), answer.then);
   }
