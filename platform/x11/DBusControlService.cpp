@@ -70,8 +70,8 @@ class TControlAdaptor : public QDBusAbstractAdaptor {
   void Answer(const QDBusMessage& message, const TControlAnswer& answer, bool roundTrip = false) {
     message.setDelayedReply(true);
     QDBusConnection bus = QDBusConnection::sessionBus();
-    // A call that asks for no answer (dbus-send without --print-reply, as sway's key bindings
-    // send it) gets none.
+    // A call that asks for no answer gets none. (dbus-send asks for one even without
+    // --print-reply; it has left by then, and the bus drops the answer.)
     if (message.isReplyRequired()) {
       bus.send(answer.result == TControlResult::Done
                    ? message.createReply()

@@ -25,7 +25,8 @@ app=$sway_dir/work/app
 shots=$sway_dir/work/shots
 mkdir -p "$app" "$shots"
 cp "$TEMIRIO_BINARY" "$app/temirio"
-printf '[HotKey]\r\nDeskCapt=Ctrl+Alt+A\r\nActiveWindow=Ctrl+Alt+H\r\n[Prop]\r\nSavePath=%s\r\n' \
+# No printing: the machine has no printer, and the capture would end in an error box.
+printf '[HotKey]\r\nDeskCapt=Ctrl+Alt+A\r\nActiveWindow=Ctrl+Alt+H\r\n[Prop]\r\nSavePath=%s\r\nPrint=0\r\n' \
   "$shots" >"$app/temirio.ini"
 chown -R "$sway_user:$sway_group" "$sway_dir/work"
 
