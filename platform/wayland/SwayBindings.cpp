@@ -136,10 +136,12 @@ std::optional<TSwayCombination> ParseSwayKeys(const QString& keys) {
   return combination;
 }
 
-// dbus-send starts in a fraction of the time this program's command line takes. Without
-// --print-reply it asks for no answer, and the words hold nothing sway or the shell reads.
+// dbus-send starts in a fraction of the time this program's command line takes; without
+// --print-reply it leaves without waiting for the answer. The words hold nothing that sway's
+// parser or the shell reads.
 QString SwayBindCommand(const TSwayCombination& combination, int hotKey) {
-  return QStringLiteral("bindsym %1 exec dbus-send --session --type=method_call --dest=%2 %3 %4.Capture int32:%5")
+  return QStringLiteral("bindsym %1 exec dbus-send --session --type=method_call --dest=%2 %3 "
+                        "%4.Capture int32:%5")
       .arg(SwayKeysText(combination), QLatin1String(kControlBusName),
            QLatin1String(kControlObjectPath), QLatin1String(kControlInterface))
       .arg(hotKey);

@@ -35,7 +35,9 @@ TGrabResult SwayKeyBinder::Grab(const TKeyCombination& combination, const TKeyAc
     if (SharesKey(held.keys, binding.keys)) return TGrabResult::HeldByOurHotKey;
   }
   std::vector<QString>& commands = binding.commands;
-  for (const TSwayCombination& key : binding.keys) commands.push_back(SwayBindCommand(key, action.hotKey));
+  for (const TSwayCombination& key : binding.keys) {
+    commands.push_back(SwayBindCommand(key, action.hotKey));
+  }
   try {
     const QByteArray config = SwayRequest(kCannotBind, socket_, kI3IpcGetConfig);
     if (SharesKey(SwayConfigBindings(config), binding.keys)) return TGrabResult::HeldByOtherProgram;

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Hotkeys on sway: the program binds its keys as sway key bindings that call its Capture on the
-# session bus with dbus-send, which asks for no answer; a key typed on sway's keyboard (wtype)
+# session bus with dbus-send, which does not wait for the answer; a key typed on sway's keyboard (wtype)
 # makes the capture file, a key that sway's configuration binds already is left to it, and the
 # program's bindings are gone once it has ended. Runs under tools/desktop: the program's windows
 # are on that X server (as on XWayland); it and sway run as the session's user, with a session bus
@@ -48,7 +48,7 @@ grep -q '登録できません' "$sway_dir/stderr" && fail "a hotkey was refused
 as_sway_user wtype -M ctrl -M alt a -m alt -m ctrl
 wait_for 60 has_shots 1 || fail "no capture file after the key: $(cat "$sway_dir/stderr")
 $(grep -i -E 'binding|exec' "$sway_dir/sway.log" | tail -n 5)"
-# A call without a reply to send is no fault of the service's.
+# An answer that finds its caller gone is no fault of the service's.
 grep -i 'dbus' "$sway_dir/stderr" && fail "the program complained of the key's call"
 
 echo "sway reads its configuration again, which drops the bindings: the program makes them again"
