@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # A whole-screen capture on a headless sway, timed until the file is there whole (it appears
 # complete), beside grim writing the same screen in the same run, alternately, so both meet the
-# same load: the hotkey typed on sway's keyboard (wtype; sway's binding runs `temirio --capture
-# desktop`), and that command run directly. Two pairs: a 24-bit BMP
+# same load: the hotkey typed on sway's keyboard (wtype; sway's binding calls the program's Capture
+# with dbus-send), and `temirio --capture desktop` run directly. Two pairs: a 24-bit BMP
 # beside grim's PPM (neither compresses) and a JPEG of quality 90 beside grim's PNG, its default
 # (Debian's grim has no JPEG). Prints each median and the ratio, with the machine's cores and
 # load, and the command line's own part: a command that does nothing (--resume), timed the same. Run with TEMIRIO_BINARY set and

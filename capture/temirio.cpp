@@ -122,13 +122,13 @@ void ReportControlService(const TDBusControlService& service) {
 
 // The hotkeys of a Wayland session, in this order: the GlobalShortcuts portal where the desktop
 // offers it, sway's own bindings where sway runs, otherwise refused with the way around it.
-std::unique_ptr<IKeyGrabber> WaylandKeys(const QString& program) {
+std::unique_ptr<IKeyGrabber> WaylandKeys() {
   if (GlobalShortcutsOffered()) {
     return std::make_unique<TGlobalShortcuts>(std::make_unique<TDBusShortcutsPortal>(),
                                               DefaultKeyboardMap());
   }
   const QString swaySocket = QString::fromLocal8Bit(qgetenv("SWAYSOCK"));
-  if (!swaySocket.isEmpty()) return std::make_unique<SwayKeyBinder>(swaySocket, program);
+  if (!swaySocket.isEmpty()) return std::make_unique<SwayKeyBinder>(swaySocket);
   return std::make_unique<WaylandKeyGrabber>();
 }
 
@@ -209,7 +209,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<IKeyGrabber> keys;
   if (waylandSession) {
     screenGrabber = std::make_unique<WaylandScreenGrabber>();
-    keys = WaylandKeys(QCoreApplication::applicationFilePath());
+    keys = WaylandKeys();
   } else {
     screenGrabber = std::make_unique<XcbScreenGrabber>();
     keys = std::make_unique<XcbKeyGrabber>();

@@ -21,10 +21,11 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The libraries the binary links against decide most dependencies, added to these: every text is
 # Japanese, and without a font that has its characters each one is a row of boxes; Qt's own
 # texts come from its Japanese translation. In a Wayland session the windows, boxes and tray run
-# on Qt's Wayland platform, a plugin that no linked library names.
+# on Qt's Wayland platform, a plugin that no linked library names. Under sway the hotkeys' key
+# bindings run dbus-send.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "fonts-ipafont-gothic | fonts-japanese-gothic, qt6-translations-l10n, qt6-wayland")
+    "fonts-ipafont-gothic | fonts-japanese-gothic, qt6-translations-l10n, qt6-wayland, dbus-bin")
 # The help page opens through xdg-open.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
 # A release package carries a stripped binary; a debug build keeps its symbols.

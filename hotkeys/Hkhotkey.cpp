@@ -35,6 +35,7 @@ bool THookHotKey::RegisterShortCut(int Index, TShortCut ShortCut) {
   } else {
     TKeyAction action = actions_[Index];
     action.onPress = [this, Index] { HotKeyMessage(Index); };
+    action.hotKey = Index;
     result = grabber_.Grab(combination, action);
     if (result == TGrabResult::NotPossibleHere) reason = grabber_.NotPossibleReason();
   }

@@ -36,6 +36,9 @@ struct TKeyAction {
   QString description;
   // Called on each press that reaches this program.
   std::function<void()> onPress;
+  // The hotkey's index, 1 to 5, which a press reports, and so the kind of the control service's
+  // Capture that does what a press does.
+  int hotKey = 0;
 };
 
 // System-wide key combinations: a grabbed combination reaches this program whichever window has
@@ -44,7 +47,7 @@ class IKeyGrabber {
  public:
   virtual ~IKeyGrabber() = default;
   // Grabs `combination`; each press then calls `action.onPress` on the GUI thread, from the event
-  // loop, or runs the command line of `action.captureKind` where the desktop runs commands.
+  // loop, or calls the control service's Capture(`action.hotKey`) where the desktop runs commands.
   // A key is held by one grab at a time, never shared: a combination whose keys and modifiers one
   // of this grabber's grabs already holds is refused with HeldByOurHotKey (the X server would
   // let the second grab silently replace the first).

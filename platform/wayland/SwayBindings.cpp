@@ -1,5 +1,6 @@
 #include "SwayBindings.h"
 
+#include "DBusControlNames.h"
 #include "VirtualKeys.h"
 
 #include <QJsonArray>
@@ -43,15 +44,6 @@ std::uint32_t ModifierOfName(const QString& name) {
     if (name.compare(QLatin1String(modifier.name), Qt::CaseInsensitive) == 0) return modifier.mask;
   }
   return 0;
-}
-
-// What sway's exec hands to the shell survives both of sway's readings of the command (the
-// bindsym's, which takes the outer double quotes off, and the key press's, which keeps the single
-// quotes for the shell) only without these.
-bool CarriesThroughSway(const QString& path) {
-  return std::none_of(path.begin(), path.end(), [](QChar c) {
-    return c == u'\'' || c == u'"' || c == u'\\' || c == u'$' || c.category() == QChar::Other_Control;
-  });
 }
 
 // Lines as sway reads them: a line ending in a backslash goes on in the next.
@@ -144,11 +136,15 @@ std::optional<TSwayCombination> ParseSwayKeys(const QString& keys) {
   return combination;
 }
 
-std::optional<QString> SwayBindCommand(const TSwayCombination& combination, const QString& program,
-                                       const QString& captureKind) {
-  if (!CarriesThroughSway(program)) return std::nullopt;
-  return QStringLiteral("bindsym %1 exec \"'%2' --capture %3\"")
-      .arg(SwayKeysText(combination), program, captureKind);
+// dbus-send starts in a fraction of the time this program's command line takes; without
+// --print-reply it leaves without waiting for the answer. The words hold nothing that sway's
+// parser or the shell reads.
+QString SwayBindCommand(const TSwayCombination& combination, int hotKey) {
+  return QStringLiteral("bindsym %1 exec dbus-send --session --type=method_call --dest=%2 %3 "
+                        "%4.Capture int32:%5")
+      .arg(SwayKeysText(combination), QLatin1String(kControlBusName),
+           QLatin1String(kControlObjectPath), QLatin1String(kControlInterface))
+      .arg(hotKey);
 }
 
 QString SwayUnbindCommand(const TSwayCombination& combination) {

@@ -22,8 +22,7 @@ bool SharesKey(const std::vector<TSwayCombination>& one, const std::vector<TSway
 
 }  // namespace
 
-SwayKeyBinder::SwayKeyBinder(QString swaySocket, QString program)
-    : socket_(std::move(swaySocket)), program_(std::move(program)) {}
+SwayKeyBinder::SwayKeyBinder(QString swaySocket) : socket_(std::move(swaySocket)) {}
 
 SwayKeyBinder::~SwayKeyBinder() {
   for (const TBinding& binding : bound_) Unbind(binding);
@@ -37,13 +36,7 @@ TGrabResult SwayKeyBinder::Grab(const TKeyCombination& combination, const TKeyAc
   }
   std::vector<QString>& commands = binding.commands;
   for (const TSwayCombination& key : binding.keys) {
-    const std::optional<QString> command = SwayBindCommand(key, program_, action.captureKind);
-    if (!command) {
-      return Refused(QStringLiteral("プログラムのパス %1 には sway のキー割り当てに渡せない文字 "
-                                    "(引用符、\\、$、制御文字) があります")
-                         .arg(program_));
-    }
-    commands.push_back(*command);
+    commands.push_back(SwayBindCommand(key, action.hotKey));
   }
   try {
     const QByteArray config = SwayRequest(kCannotBind, socket_, kI3IpcGetConfig);

@@ -70,9 +70,13 @@ class TControlAdaptor : public QDBusAbstractAdaptor {
   void Answer(const QDBusMessage& message, const TControlAnswer& answer, bool roundTrip = false) {
     message.setDelayedReply(true);
     QDBusConnection bus = QDBusConnection::sessionBus();
-    bus.send(answer.result == TControlResult::Done
-                 ? message.createReply()
-                 : message.createErrorReply(ErrorName(answer.result), answer.text));
+    // A call that asks for no answer gets none. (dbus-send asks for one even without
+    // --print-reply; it has left by then, and the bus drops the answer.)
+    if (message.isReplyRequired()) {
+      bus.send(answer.result == TControlResult::Done
+                   ? message.createReply()
+                   : message.createErrorReply(ErrorName(answer.result), answer.text));
+    }
     if (roundTrip) bus.interface()->isServiceRegistered(QString::fromLatin1(kControlBusName));
     if (answer.then) QTimer::singleShot(0, parent(), answer.then);
   }

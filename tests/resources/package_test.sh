@@ -25,9 +25,10 @@ for library in libqt6widgets6 libqt6printsupport6 libjpeg62-turbo libsdl2-2.0-0 
   grep -q "\b$library\b" <<<"$depends" || fail "Depends lacks $library: $depends"
 done
 # Without a font that has its characters every text is a row of boxes; Qt's own texts come
-# from its translation; a Wayland session needs Qt's Wayland platform.
-[[ "$depends" == "fonts-ipafont-gothic | fonts-japanese-gothic, qt6-translations-l10n, qt6-wayland, "* ]] \
-  || fail "Depends lacks the font, the translation or Qt's Wayland platform: $depends"
+# from its translation; a Wayland session needs Qt's Wayland platform, and sway's key bindings
+# dbus-send.
+[[ "$depends" == "fonts-ipafont-gothic | fonts-japanese-gothic, qt6-translations-l10n, qt6-wayland, dbus-bin, "* ]] \
+  || fail "Depends lacks the font, the translation, Qt's Wayland platform or dbus-send: $depends"
 [ "$(field Recommends)" = xdg-utils ] || fail "Recommends is '$(field Recommends)'"
 shown=$(grep -oP '<string>Ver \K[0-9.]+' "$TEMIRIO_SOURCE_DIR/resources/forms/Unit2.ui")
 [ "$(field Version)" = "$shown" ] || fail "version $(field Version), the about page shows $shown"

@@ -28,12 +28,9 @@ QString SwayKeysText(const TSwayCombination& combination);
 // keys, a mouse button).
 std::optional<TSwayCombination> ParseSwayKeys(const QString& keys);
 
-// The command that binds `combination` to run `program --capture <kind>`; nullopt when the
-// program's path holds a character that cannot be carried through sway's command parser and the
-// shell that sway's exec starts without changing what runs (quotes, backslash, "$", a control
-// character).
-std::optional<QString> SwayBindCommand(const TSwayCombination& combination, const QString& program,
-                                       const QString& captureKind);
+// The command that binds `combination` to call the running program's Capture(`hotKey`) on the
+// session bus.
+QString SwayBindCommand(const TSwayCombination& combination, int hotKey);
 QString SwayUnbindCommand(const TSwayCombination& combination);
 
 // sway's answer to a run_command: the first failed command's error, empty when all succeeded.

@@ -11,16 +11,15 @@ namespace temirio {
 class SwayEvents;
 
 // Hotkeys on sway: each combination becomes a key binding of sway's (bindsym over its IPC socket)
-// that runs this program's command line, `<program> --capture <kind>`, which hands the press to
-// the running program over the session bus. A combination that sway's configuration already binds
-// is refused as held by another program: bindsym would silently replace that binding. What the
-// configuration's included files or another program bound at run time cannot be seen, and is
-// replaced. sway drops them when it reads its configuration again: they are made again then.
-// Bindings still held at the end are removed.
+// that calls the running program's Capture(<the hotkey's index>) on the session bus with
+// dbus-send. A combination that sway's configuration already binds is refused as held by another
+// program: bindsym would silently replace that binding. What the configuration's included files
+// or another program bound at run time cannot be seen, and is replaced. sway drops them when it
+// reads its configuration again: they are made again then. Bindings still held at the end are
+// removed.
 class SwayKeyBinder : public WaylandKeyGrabber {
  public:
-  // `program`: the absolute path of this program's executable.
-  SwayKeyBinder(QString swaySocket, QString program);
+  explicit SwayKeyBinder(QString swaySocket);
   ~SwayKeyBinder() override;
   SwayKeyBinder(const SwayKeyBinder&) = delete;
   SwayKeyBinder& operator=(const SwayKeyBinder&) = delete;
@@ -43,7 +42,6 @@ class SwayKeyBinder : public WaylandKeyGrabber {
   void BindAgain() const;
 
   QString socket_;
-  QString program_;
   QString reason_;
   std::vector<TBinding> bound_;
   std::unique_ptr<SwayEvents> reloads_;

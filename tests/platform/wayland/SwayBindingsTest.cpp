@@ -50,16 +50,14 @@ TEST(SwayBindingsTest, KeysAreReadAsSwayReadsThem) {
   }
 }
 
-TEST(SwayBindingsTest, TheProgramsPathIsQuotedForSwayAndTheShellOrRefused) {
+TEST(SwayBindingsTest, EachHotKeyCallsTheRunningProgramsCaptureOfItsIndex) {
   const TSwayCombination key = SwayCombinationsOf({'A', false, true, true}).front();
-  // sway takes the double quotes off when it reads the bindsym; the shell that its exec starts
-  // gets the single quotes, so blanks, ";" and "," stay inside the one path.
-  EXPECT_EQ(SwayBindCommand(key, QStringLiteral("/opt/my apps;x,y/temirio"), QStringLiteral("window")),
-            QStringLiteral("bindsym Ctrl+Mod1+a exec \"'/opt/my apps;x,y/temirio' --capture window\""));
-  for (const char* path : {"/opt/it's/temirio", "/opt/\"q\"/temirio", "/opt/a\\b/temirio",
-                           "/opt/$mod/temirio", "/opt/a\nexit/temirio"}) {
-    EXPECT_EQ(SwayBindCommand(key, QString::fromLatin1(path), QStringLiteral("desktop")), std::nullopt)
-        << path;
+  const QString call = QStringLiteral(
+      "bindsym Ctrl+Mod1+a exec dbus-send --session --type=method_call "
+      "--dest=io.github.temirio.Temirio /io/github/temirio/Temirio "
+      "io.github.temirio.Temirio.Capture int32:");
+  for (int hotKey = 1; hotKey <= 5; ++hotKey) {
+    EXPECT_EQ(SwayBindCommand(key, hotKey), call + QString::number(hotKey)) << hotKey;
   }
   EXPECT_EQ(SwayUnbindCommand(key), QStringLiteral("unbindsym Ctrl+Mod1+a"));
 }

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Hotkeys on sway: the program binds its keys as sway key bindings that run its command line, a
-# key typed on sway's keyboard (wtype) makes the capture file, a key that sway's configuration
-# binds already is left to it, and the program's bindings are gone once it has ended. The program
-# lies in a folder whose name holds blanks, ";" and ",", which sway's command parser and the shell
-# must not read as commands. Runs under tools/desktop: the program's windows are on that X server
-# (as on XWayland); it and sway run as the session's user, with a session bus of their own.
+# Hotkeys on sway: the program binds its keys as sway key bindings that call its Capture on the
+# session bus with dbus-send, which does not wait for the answer; a key typed on sway's keyboard (wtype)
+# makes the capture file, a key that sway's configuration binds already is left to it, and the
+# program's bindings are gone once it has ended. Runs under tools/desktop: the program's windows
+# are on that X server (as on XWayland); it and sway run as the session's user, with a session bus
+# of their own.
 set -euo pipefail
 support=$TEMIRIO_SOURCE_DIR/tests/support
 source "$support/desktop.sh"
@@ -21,11 +21,12 @@ marker_name=config-binding-ran
 sway_extra_config="bindsym Ctrl+Mod1+h exec touch \$HOME/$marker_name"
 sway_session_start
 home=$sway_dir/home
-app="$sway_dir/work/my apps;exit,x"
+app=$sway_dir/work/app
 shots=$sway_dir/work/shots
 mkdir -p "$app" "$shots"
 cp "$TEMIRIO_BINARY" "$app/temirio"
-printf '[HotKey]\r\nDeskCapt=Ctrl+Alt+A\r\nActiveWindow=Ctrl+Alt+H\r\n[Prop]\r\nSavePath=%s\r\n' \
+# No printing: the machine has no printer, and the capture would end in an error box.
+printf '[HotKey]\r\nDeskCapt=Ctrl+Alt+A\r\nActiveWindow=Ctrl+Alt+H\r\n[Prop]\r\nSavePath=%s\r\nPrint=0\r\n' \
   "$shots" >"$app/temirio.ini"
 chown -R "$sway_user:$sway_group" "$sway_dir/work"
 
@@ -47,7 +48,8 @@ grep -q '登録できません' "$sway_dir/stderr" && fail "a hotkey was refused
 as_sway_user wtype -M ctrl -M alt a -m alt -m ctrl
 wait_for 60 has_shots 1 || fail "no capture file after the key: $(cat "$sway_dir/stderr")
 $(grep -i -E 'binding|exec' "$sway_dir/sway.log" | tail -n 5)"
-kill -0 "$sway_pid" || fail "sway ended: the program's path was read as a command"
+# An answer that finds its caller gone is no fault of the service's.
+grep -i 'dbus' "$sway_dir/stderr" && fail "the program complained of the key's call"
 
 echo "sway reads its configuration again, which drops the bindings: the program makes them again"
 as_sway_user swaymsg reload >/dev/null
