@@ -57,10 +57,20 @@ CONFIG
   chown -R "$sway_user:$sway_group" "$sway_dir/run" "$sway_dir/home" "$sway_dir/work"
   sway_user_env=(HOME="$sway_dir/home" XDG_RUNTIME_DIR="$sway_dir/run" PATH=/usr/bin:/bin
     LANG=C.UTF-8 XDG_SESSION_TYPE=wayland "${sway_extra_env[@]}")
-  # The sanitizer build's settings reach the programs under test.
-  local variable
+  # The sanitizer build's settings reach the programs under test. A suppressions file goes as a
+  # copy the user can read: the source folder may be closed to it (root's home in a chroot).
+  local variable value
   for variable in ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS; do
-    if [ -n "${!variable:-}" ]; then sway_user_env+=("$variable=${!variable}"); fi
+    value=${!variable:-}
+    [ -n "$value" ] || continue
+    if [[ $value =~ (^|:)suppressions=([^:]+) ]]; then
+      cp "${BASH_REMATCH[2]}" "$sway_dir/$variable.supp"
+      chmod 644 "$sway_dir/$variable.supp"
+      value=${value/suppressions=${BASH_REMATCH[2]}/suppressions=$sway_dir/$variable.supp}
+      # A test that adds to the option later starts from the copy too.
+      printf -v "$variable" '%s' "$value"
+    fi
+    sway_user_env+=("$variable=$value")
   done
   if [ -n "${sway_session_bus:-}" ]; then
     start_as_sway_user dbus-daemon --session --nofork --nopidfile \
