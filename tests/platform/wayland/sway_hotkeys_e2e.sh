@@ -30,9 +30,13 @@ printf '[HotKey]\r\nDeskCapt=Ctrl+Alt+A\r\nActiveWindow=Ctrl+Alt+H\r\n[Prop]\r\n
   "$shots" >"$app/temirio.ini"
 chown -R "$sway_user:$sway_group" "$sway_dir/work"
 
-bus_has_program() {
-  as_sway_user dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-    org.freedesktop.DBus.NameHasOwner string:io.github.temirio.Temirio | grep -q 'boolean true'
+# Whether the program serves its commands. In a Wayland session it takes its bus name at once,
+# to be the session's one instance, but exports the service only once it has started, its
+# hotkeys bound.
+program_serves() {
+  as_sway_user dbus-send --session --print-reply --dest=io.github.temirio.Temirio \
+    /io/github/temirio/Temirio org.freedesktop.DBus.Properties.Get \
+    string:io.github.temirio.Temirio string:Paused | grep -q boolean
 }
 # Whether sway still has a binding for these keys; asking removes it.
 sway_binds() { as_sway_user swaymsg -q unbindsym "$1" 2>/dev/null; }
@@ -42,8 +46,7 @@ has_shots() { [ "$(shot_count)" -eq "$1" ]; }
 echo "the program binds its keys in sway; Ctrl+Alt+A typed on sway's keyboard captures"
 start_as_sway_user DISPLAY="$DISPLAY" QT_QPA_PLATFORM=xcb "$app/temirio" 2>"$sway_dir/stderr"
 program=$started_pid
-# The hotkeys are bound before the control service takes its name.
-wait_for 60 bus_has_program || fail "the program did not start: $(cat "$sway_dir/stderr")"
+wait_for 60 program_serves || fail "the program did not start: $(cat "$sway_dir/stderr")"
 grep -q '登録できません' "$sway_dir/stderr" && fail "a hotkey was refused: $(cat "$sway_dir/stderr")"
 as_sway_user wtype -M ctrl -M alt a -m alt -m ctrl
 wait_for 60 has_shots 1 || fail "no capture file after the key: $(cat "$sway_dir/stderr")
