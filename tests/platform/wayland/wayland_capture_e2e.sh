@@ -12,7 +12,7 @@ pattern_window=$2
 
 cleanup() {
   local pid
-  for pid in ${portal_pids[@]+"${portal_pids[@]}"} ${pattern_pid:-}; do kill "$pid" 2>/dev/null; done
+  for pid in ${portal_pids[@]+"${portal_pids[@]}"} ${pattern_pid:-}; do kill "$pid" 2>/dev/null || true; done
   sway_session_stop
 }
 trap cleanup EXIT
