@@ -6,6 +6,7 @@
 #include "ErrorDisplay.h"
 #include "Exception.h"
 #include "FakeServices.h"
+#include "SamePixels.h"
 #include "WaylandScreenGrabber.h"
 
 #include <QCoreApplication>
@@ -84,17 +85,6 @@ void ExpectPixelsOf(const TBitmap& bitmap, const QImage& picture, const char* wh
     for (int x = 0; x < bitmap.Width(); ++x) {
       const std::uint8_t* p = bitmap.ScanLine(y) + 4 * x;
       ASSERT_EQ(qRgb(p[2], p[1], p[0]), picture.pixel(x, y) | 0xFF000000u) << what << " at " << x << "," << y;
-    }
-  }
-}
-
-void ExpectSameImage(const QImage& actual, const QImage& expected, const char* what) {
-  ASSERT_EQ(actual.size(), expected.size()) << what;
-  const QImage a = actual.convertToFormat(QImage::Format_RGB32);
-  const QImage e = expected.convertToFormat(QImage::Format_RGB32);
-  for (int y = 0; y < a.height(); ++y) {
-    for (int x = 0; x < a.width(); ++x) {
-      ASSERT_EQ(a.pixel(x, y) & 0xFFFFFF, e.pixel(x, y) & 0xFFFFFF) << what << " at " << x << "," << y;
     }
   }
 }
@@ -361,8 +351,8 @@ TEST(KWinScreenShotTest, TheActiveWindowWithItsFrameAndItsClientAreaBecomeFiles)
                 .value(QStringLiteral("include-decoration")),
             QVariant(false));
   ASSERT_TRUE(pipeline.fakes.messages.boxes.empty()) << pipeline.fakes.messages.boxes[0].text.toStdString();
-  ExpectSameImage(pipeline.Shot(1), frame, "window with its frame");
-  ExpectSameImage(pipeline.Shot(2), client, "client area");
+  ExpectSamePixels(pipeline.Shot(1), frame, "window with its frame");
+  ExpectSamePixels(pipeline.Shot(2), client, "client area");
 }
 
 TEST(KWinScreenShotTest, WithNoActiveWindowTheWholeScreenIsTaken) {
@@ -374,7 +364,7 @@ TEST(KWinScreenShotTest, WithNoActiveWindowTheWholeScreenIsTaken) {
   Pipeline pipeline;
   pipeline.Capture(2);
   ASSERT_TRUE(pipeline.fakes.messages.boxes.empty()) << pipeline.fakes.messages.boxes[0].text.toStdString();
-  ExpectSameImage(pipeline.Shot(1), screen, "whole screen");
+  ExpectSamePixels(pipeline.Shot(1), screen, "whole screen");
 }
 
 TEST(KWinScreenShotTest, ARefusalOrAnAnswerThatDoesNotFitItsPixelsWritesNoFile) {
@@ -419,7 +409,7 @@ TEST(ScreenshotPortalTest, TheScreenIsReadFromThePortalsFileWhichIsRemoved) {
   EXPECT_EQ(pipeline.grabber.Refusal(TCaptureKind::ClientArea), pipeline.grabber.Refusal(TCaptureKind::WindowFrame));
   pipeline.Capture(1);
   ASSERT_TRUE(pipeline.fakes.messages.boxes.empty()) << pipeline.fakes.messages.boxes[0].text.toStdString();
-  ExpectSameImage(pipeline.Shot(1), screen, "whole screen");
+  ExpectSamePixels(pipeline.Shot(1), screen, "whole screen");
   EXPECT_FALSE(QFile::exists(file)) << "the portal's file is left";
   const QVariantMap options = desktop.Portal().Options();
   EXPECT_EQ(options.value(QStringLiteral("interactive")), QVariant(false));

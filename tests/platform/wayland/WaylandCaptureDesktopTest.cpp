@@ -4,6 +4,7 @@
 // sway's own tree.
 #include "ErrorDisplay.h"
 #include "FakeServices.h"
+#include "SamePixels.h"
 #include "PatternPixel.h"
 #include "WaylandKeyGrabber.h"
 #include "WaylandScreenGrabber.h"
@@ -49,18 +50,6 @@ QRect RectOf(const QJsonValue& value) {
   const QJsonObject r = value.toObject();
   return {r.value(u"x").toInt(), r.value(u"y").toInt(), r.value(u"width").toInt(),
           r.value(u"height").toInt()};
-}
-
-// Every pixel of `actual` against `expected`, the first difference named.
-void ExpectSamePixels(const QImage& actual, const QImage& expected, const char* what) {
-  ASSERT_EQ(actual.size(), expected.size()) << what;
-  const QImage a = actual.convertToFormat(QImage::Format_RGB32);
-  const QImage e = expected.convertToFormat(QImage::Format_RGB32);
-  for (int y = 0; y < a.height(); ++y) {
-    for (int x = 0; x < a.width(); ++x) {
-      ASSERT_EQ(a.pixel(x, y) & 0xFFFFFF, e.pixel(x, y) & 0xFFFFFF) << what << " at " << x << "," << y;
-    }
-  }
 }
 
 class WaylandCaptureTest : public ::testing::Test {
