@@ -58,10 +58,14 @@ class CaptPropTest : public ::testing::Test {
     main.CaptureSettings.SaveFileName = QStringLiteral("stored");
     main.CaptureSettings.Color = 4;
     main.NewSettingsDialog = NewCaptProp;
+    // A capture a test sets off with no folder set goes where the program's folder would be, not
+    // into the folder the tests were started from.
+    QDir::setCurrent(dir.path());
+    startDirectory = QDir::currentPath();
   }
   ~CaptPropTest() override {
     CaptProp = nullptr;
-    QDir::setCurrent(startDirectory);
+    QDir::setCurrent(testsDirectory);
   }
 
   // Registers the stored hotkeys as the settings load does, then opens the dialog.
@@ -90,7 +94,9 @@ class CaptPropTest : public ::testing::Test {
   }
   QString File(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
 
-  const QString startDirectory = QDir::currentPath();
+  const QString testsDirectory = QDir::currentPath();
+  // The current directory as each test starts, which nothing in the dialog moves.
+  QString startDirectory;
   QTemporaryDir dir;
   FakeServices fakes;
   TCaptMain main{fakes.Services(), dir.filePath(QStringLiteral("temirio.ini"))};
