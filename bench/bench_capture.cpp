@@ -49,8 +49,9 @@ namespace {
 void Capture(XcbScreenGrabber& grabber, TPixelFormat format, bool jpeg, const QString& name,
              const TTaskRunner& run = ProgramRunner()) {
   std::unique_ptr<TBitmap> image = GrabImage(grabber, 1, /*shared=*/true);
-  SetPixelFormat(*image, format, run);
-  image->OwnPixels();
+  if (ConvertsBeforeSaving(jpeg ? TSaveType::JPG : TSaveType::BMP, format)) {
+    SetPixelFormat(*image, format, run);
+  }
   if (jpeg) {
     SaveJpegToFile(*image, name, run);
   } else {
@@ -158,11 +159,11 @@ void BM_CapturePhases(benchmark::State& state) {
     const TClock::time_point requested = TClock::now();
     std::unique_ptr<TBitmap> image = GrabImage(grabber, 1, /*shared=*/true);
     const TClock::time_point grabbed = TClock::now();
-    SetPixelFormat(*image, TPixelFormat::pf24bit, ProgramRunner());
-    image->OwnPixels();
+    if (!jpeg) SetPixelFormat(*image, TPixelFormat::pf24bit, ProgramRunner());
     TClock::time_point converted;
     if (jpeg) {
-      // SaveJpegToFile's steps, timed one by one.
+      // SaveJpegToFile's steps, timed one by one, from the grab's own pixels as the handler
+      // encodes a 24-bit capture.
       TImageFile out(name);
       TJpegBuffer buffer;
       EncodeBitmapAsJpeg(*image, buffer, ProgramRunner());

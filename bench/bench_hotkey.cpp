@@ -41,6 +41,8 @@ using TClock = std::chrono::steady_clock;
 
 // A pause between captures, as between presses: the program's workers and the cores go idle.
 constexpr std::chrono::milliseconds kBetweenCaptures{200};
+// Longer than the minute after which the program rests.
+constexpr std::chrono::seconds kRest{65};
 
 QString ProgramPath() {
   const QByteArray named = qgetenv("TEMIRIO_BINARY");
@@ -172,13 +174,15 @@ class TClosedFiles {
   int fd_;
 };
 
-// One press and the file it makes: the time from the press to its close, nothing when no file
-// came within `patience`. With `keep` false the file is removed, as a user who moves each
-// capture away at once.
+// One press and the file it makes: the time from the press of the key to its close, nothing
+// when no file came within `patience`. The modifiers go down `lead` before the key. With `keep`
+// false the file is removed, as a user who moves each capture away at once.
 std::optional<TClock::duration> PressedCapture(THotKeyPresser& keys, TClosedFiles& closed,
                                                const QString& shots, bool keep,
-                                               std::chrono::seconds patience) {
+                                               std::chrono::seconds patience,
+                                               std::chrono::milliseconds lead = {}) {
   keys.HoldModifiers();
+  std::this_thread::sleep_for(lead);
   const TClock::time_point press = TClock::now();
   keys.PressA();
   const auto file = closed.Next(press + patience);
@@ -249,6 +253,62 @@ void HotKeyBesideFloor(benchmark::State& state, const char* saveType) {
   double load[1] = {0};
   if (getloadavg(load, 1) == 1) state.counters["load"] = load[0];
 }
+
+// The first press after the program has rested (a minute and a few seconds without a capture,
+// after which it has given its memory back), then three more, 200 ms apart: the time is that of
+// the first, `warm_ms` that of the last and `ratio` the one over the other. The modifiers go
+// down `lead_ms` before the key: 0 as a program presses them, 100 as a person does, whose hand
+// takes about that long from the first key of a combination to its last.
+void HotKeyAfterRest(benchmark::State& state, const char* saveType) {
+  const std::chrono::milliseconds lead{state.range(0)};
+  if (!NeedScreen(state)) return;
+  TRunningProgram program(saveType);
+  THotKeyPresser keys;
+  if (!program.Started() || !keys.Ready()) {
+    state.SkipWithError("cannot start the program or press its keys");
+    return;
+  }
+  TClosedFiles closed(program.Shots());
+  const TClock::time_point deadline = TClock::now() + std::chrono::seconds(30);
+  for (int warm = 0; warm < 3;) {
+    if (PressedCapture(keys, closed, program.Shots(), true, std::chrono::seconds(1))) {
+      ++warm;
+    } else if (TClock::now() > deadline) {
+      state.SkipWithError("the program made no capture in 30 s");
+      return;
+    }
+  }
+  TClock::duration rested{}, warm{};
+  for (auto _ : state) {
+    std::this_thread::sleep_for(kRest);
+    const auto first =
+        PressedCapture(keys, closed, program.Shots(), true, std::chrono::seconds(10), lead);
+    std::optional<TClock::duration> last;
+    for (int i = 0; i < 3 && (i == 0 || last); ++i) {
+      std::this_thread::sleep_for(kBetweenCaptures);
+      last = PressedCapture(keys, closed, program.Shots(), true, std::chrono::seconds(10), lead);
+    }
+    if (!first || !last) {
+      state.SkipWithError("a press made no capture within 10 s");
+      return;
+    }
+    rested += *first;
+    warm += *last;
+    state.SetIterationTime(std::chrono::duration<double>(*first).count());
+  }
+  const auto ms = [](TClock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+  state.counters["warm_ms"] = benchmark::Counter(ms(warm), benchmark::Counter::kAvgIterations);
+  state.counters["ratio"] = ms(rested) / ms(warm);
+  state.counters["cores"] = std::thread::hardware_concurrency();
+}
+
+void BM_HotKeyBmp24AfterRest(benchmark::State& state) { HotKeyAfterRest(state, "BMP"); }
+BENCHMARK(BM_HotKeyBmp24AfterRest)->ArgName("lead_ms")->Arg(0)->Arg(100)->UseManualTime()
+    ->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void BM_HotKeyJpegAfterRest(benchmark::State& state) { HotKeyAfterRest(state, "JPG"); }
+BENCHMARK(BM_HotKeyJpegAfterRest)->ArgName("lead_ms")->Arg(0)->Arg(100)->UseManualTime()
+    ->Iterations(3)->Unit(benchmark::kMillisecond);
 
 void BM_HotKeyBmp24BesideFloor(benchmark::State& state) { HotKeyBesideFloor(state, "BMP"); }
 BENCHMARK(BM_HotKeyBmp24BesideFloor)->ArgName("keep")->Arg(1)->Arg(0)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);

@@ -86,6 +86,11 @@ std::unique_ptr<TBitmap> GrabImage(IScreenGrabber& screen, int mode, bool shared
   return image;
 }
 
+bool ConvertsBeforeSaving(TSaveType type, TPixelFormat format) {
+  return type != TSaveType::JPG ||
+         (format != TPixelFormat::pf24bit && format != TPixelFormat::pf32bit);
+}
+
 TCaptMain::TCaptMain(TCaptMainServices services, QString settingsFileName, QWidget* parent)
     : QWidget(parent),
       HookHotKey1(services.keys, services.messages),
@@ -120,9 +125,12 @@ TCaptMain::TCaptMain(TCaptMainServices services, QString settingsFileName, QWidg
     HookHotKey1.SetAction(index, CaptureKindName(index), HotKeyTitle(index));
   }
   HookHotKey1.OnHotKey = [this](QObject* Sender, int Index) { HookHotKey1HotKey(Sender, Index); };
+  services_.keys.OnHotKeyMayFollow = [this] { HotKeyMayFollow(); };
 }
 
 TCaptMain::~TCaptMain() {
+  services_.keys.OnHotKeyMayFollow = nullptr;
+  WaitForCaptureMemory();
   services_.tray.OnButtonDown = nullptr;
   if (CaptMain == this) CaptMain = nullptr;
 }
@@ -278,8 +286,13 @@ void TCaptMain::HookHotKey1HotKey(QObject* /*Sender*/, int Index) {
     case 2:
     case 3:
       workersAwake.emplace(services_.workers);
+      // After a rest, with no modifier seen first, a worker takes the memory back while the
+      // server fills the segment again.
+      if (rested_) TakeBackCaptureMemory();
+      rested_ = false;
       HideCapturingIcon();
       image = GrabImage(services_.screen, Index, /*shared=*/true);
+      WaitForCaptureMemory();
       break;
     case 4: DelayKey(); break;
     case 5: SequenceKey(); break;
@@ -292,17 +305,22 @@ void TCaptMain::HookHotKey1HotKey(QObject* /*Sender*/, int Index) {
     SoundCapture();
     const QString base = CaptureFileBase(settings.SavePath, settings.SaveFileName);
     CaptureCount = Numbering.Next(CaptureCount, base);
-    if (const auto format = ChosenPixelFormat(settings.Color)) {
+    const auto format = ChosenPixelFormat(settings.Color);
+    const bool convertLater = format && !ConvertsBeforeSaving(settings.SaveType, *format);
+    if (format && !convertLater) {
       TakeColorMatchingBuild(*format);
       SetPixelFormat(*image, *format, services_.workers.Runner());
     }
     if (settings.SaveType == TSaveType::BMP) workersAwake.reset();  // no bands left
-    // A printout can run a nested capture, which grabs again: from here on the image keeps
-    // pixels of its own.
-    image->OwnPixels();
     SaveCapture(*image, base, lastBands);
     workersAwake.reset();
-    if (settings.Print) PrintCapture(*image);
+    if (settings.Print) {
+      if (convertLater) SetPixelFormat(*image, *format, services_.workers.Runner());
+      // A printout can run a nested capture, which grabs again: the image keeps pixels of its
+      // own.
+      image->OwnPixels();
+      PrintCapture(*image);
+    }
   }
 }
 
@@ -414,8 +432,46 @@ void TCaptMain::RestartIdleTimer() {
 
 void TCaptMain::IdleTimerTimer() {
   IdleTimer.SetInterval(0);
+  WaitForCaptureMemory();
   services_.screen.Rest();
   services_.memory.GiveBackIdle();
+  rested_ = true;
+}
+
+// The modifier comes about a tenth of a second before the key as people type: the server's
+// writes bring the segment's pages back and a worker takes back the capture's memory meanwhile,
+// all of it given back again a minute later if no capture comes.
+void TCaptMain::HotKeyMayFollow() {
+  if (!rested_ || closed_) return;
+  rested_ = false;
+  services_.screen.Wake();
+  TakeBackCaptureMemory();
+  RestartIdleTimer();
+}
+
+// The memory of a capture of the primary screen at the current settings: the converted image
+// and, for JPEG, the bands' buffers, which start at a byte a pixel.
+void TCaptMain::TakeBackCaptureMemory() {
+  WaitForCaptureMemory();
+  TRect screen;
+  try {
+    screen = services_.screen.PrimaryScreen();
+  } catch (const Exception&) {
+    return;  // the capture says why
+  }
+  const std::size_t pixels = std::size_t(std::max(0, screen.width)) * std::max(0, screen.height);
+  const auto format = ChosenPixelFormat(CaptureSettings.Color);
+  const std::size_t imageBytes =
+      format && ConvertsBeforeSaving(CaptureSettings.SaveType, *format)
+          ? std::size_t(RowStride(screen.width, BitsPerPixel(*format))) * std::max(0, screen.height)
+          : 0;
+  const std::size_t heapBytes = CaptureSettings.SaveType == TSaveType::JPG ? pixels : 0;
+  memoryTakenBack_ = services_.workers.Post(
+      [&memory = services_.memory, imageBytes, heapBytes] { memory.TakeBack(imageBytes, heapBytes); });
+}
+
+void TCaptMain::WaitForCaptureMemory() {
+  if (memoryTakenBack_.valid()) memoryTakenBack_.get();
 }
 
 // Continuous capture into a folder that is gone fails at every capture while nobody may be

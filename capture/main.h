@@ -54,8 +54,12 @@ TCaptureKind CaptureKindOfHotKey(int Index);
 // window in front, modes 2 and 3 take the whole screen: the desktop is what is in front then.
 // A kind the grabber refuses on this desktop throws its reason: nothing else is taken instead.
 // A shared grab may borrow the grabber's buffer (IScreenGrabber::GrabShared), for a capture that
-// converts the image before it grabs again.
+// is done with the pixels, or has converted them, before it grabs again.
 std::unique_ptr<TBitmap> GrabImage(IScreenGrabber& screen, int mode, bool shared = false);
+// Whether a capture saved as `type` is converted to `format` before its file is written. A JPEG
+// file holds 24-bit colour, so at 24 or 32 bits it is encoded from the grab's own pixels, which a
+// conversion would only copy; a printout still gets the converted image.
+bool ConvertsBeforeSaving(TSaveType type, TPixelFormat format);
 
 // The resident main window: never shown, it owns the settings, the hotkeys, the timers, the tray
 // icon and the capture sound, and runs every capture.
@@ -106,6 +110,9 @@ class TCaptMain : public QWidget {
   void SequenceTimerTimer();
   // A minute after the last capture: what keeps captures quick is given back.
   void IdleTimerTimer();
+  // A modifier of a hotkey went down (IKeyGrabber::OnHotKeyMayFollow): after a rest, and before
+  // the first capture, what a capture of the screen needs is made again now.
+  void HotKeyMayFollow();
 
   // A press of a mouse button over the tray icon: pause and resume, or the menu.
   void TrayIconMessage(TTrayButton button);
@@ -165,6 +172,8 @@ class TCaptMain : public QWidget {
   void SequenceKey();
   void SoundCapture();
   void TakeColorMatchingBuild(TPixelFormat format);
+  void TakeBackCaptureMemory();
+  void WaitForCaptureMemory();
   void SaveCapture(const TBitmap& image, const QString& base, const TTaskRunner& run);
   void PrintCapture(const TBitmap& image);
 
@@ -188,6 +197,11 @@ class TCaptMain : public QWidget {
 
   // The capturing picture: whether it is up, how many captures run (one nests in another during
   // a printout), when the latest began, and the timer that brings the running picture back.
+  // Since the last rest (or the start) nothing has made again what a capture needs; the memory
+  // being taken back meanwhile on a worker.
+  bool rested_ = true;
+  std::future<void> memoryTakenBack_;
+
   bool capturingShown_ = false;
   int capturesRunning_ = 0;
   QElapsedTimer captureBegun_;

@@ -62,6 +62,11 @@ class IKeyGrabber {
   virtual QString DesktopTrigger(const TKeyCombination& /*combination*/) const { return {}; }
   // Called whenever DesktopTrigger may say something new.
   std::function<void()> OnDesktopTriggersChanged;
+  // Called on the GUI thread when a modifier of a grabbed combination goes down, alone or with
+  // other modifiers of that combination: the press of its key may follow, a tenth of a second
+  // later as people type, which the program can use to get ready. Grabbers that cannot see the
+  // keyboard never call it.
+  std::function<void()> OnHotKeyMayFollow;
   // The key code whose grab takes the key with this native key code (an X keycode), whatever
   // Shift or the keyboard's group make it type now; 0 when no key code's grab takes it.
   virtual std::uint16_t VirtualKeyOfKeyCode(std::uint32_t nativeKeyCode) const = 0;

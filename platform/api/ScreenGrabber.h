@@ -42,6 +42,9 @@ class IScreenGrabber {
   // Gives back what is kept between grabs to make them quick, once captures have stopped for a
   // while; the next grab makes it again.
   virtual void Rest() {}
+  // A capture of the primary screen may follow soon: makes again, without waiting for it, what
+  // Rest gave back (or what the first grab would make), so that the grab finds it ready.
+  virtual void Wake() {}
 };
 
 }  // namespace temirio

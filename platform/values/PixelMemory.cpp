@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cstdint>
 #include <mutex>
 #include <new>
 
@@ -80,6 +81,31 @@ void FreePixels(void* start, std::size_t bytes) noexcept {
     *slot = {start, MappingSize(bytes)};
   }
   if (unmap.start) ::munmap(unmap.start, unmap.size);
+}
+
+void FaultInPages(void* start, std::size_t bytes) noexcept {
+  static const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  const auto first = (reinterpret_cast<std::uintptr_t>(start) + page - 1) / page * page;
+  const auto end = (reinterpret_cast<std::uintptr_t>(start) + bytes) / page * page;
+  if (end <= first) return;
+  // One call for all of them where the kernel has it (Linux 5.14), rather than a fault a page.
+  if (::madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE) == 0) return;
+  for (std::uintptr_t at = first; at < end; at += page) {
+    // A write of what is there: the contents stay as they are.
+    auto* byte = reinterpret_cast<volatile std::uint8_t*>(at);
+    *byte = *byte;
+  }
+}
+
+void ReservePixels(std::size_t bytes) noexcept {
+  void* block = nullptr;
+  try {
+    block = AllocatePixels(bytes);
+  } catch (const std::bad_alloc&) {
+    return;
+  }
+  FaultInPages(block, MappingSize(bytes));
+  FreePixels(block, bytes);
 }
 
 void ReleaseSparePixels() noexcept {

@@ -20,5 +20,10 @@ void* AllocatePixels(std::size_t bytes);
 void FreePixels(void* block, std::size_t bytes) noexcept;
 // Returns the kept blocks to the system.
 void ReleaseSparePixels() noexcept;
+// Keeps a block of at least `bytes` (no less than kOwnMappingBytes) whose pages are already
+// there, for the next AllocatePixels of that size; nothing when the memory cannot be had.
+void ReservePixels(std::size_t bytes) noexcept;
+// Has the kernel give the pages of [start, start + bytes) now, as writing to them would.
+void FaultInPages(void* start, std::size_t bytes) noexcept;
 
 }  // namespace temirio

@@ -4,6 +4,8 @@
 
 #include <malloc.h>
 
+#include <cstdlib>
+
 namespace temirio {
 
 void TLinuxProcessMemory::UseOneHeap() {
@@ -16,6 +18,17 @@ void TLinuxProcessMemory::UseOneHeap() {
 void TLinuxProcessMemory::GiveBackIdle() {
   ReleaseSparePixels();
   ::malloc_trim(0);
+}
+
+void TLinuxProcessMemory::TakeBack(std::size_t pixelBytes, std::size_t heapBytes) {
+  if (pixelBytes >= kOwnMappingBytes) ReservePixels(pixelBytes);
+  if (heapBytes == 0) return;
+  // Freed at once, the block joins the top of the heap, which keeps its pages: below the trim
+  // threshold nothing but GiveBackIdle returns them.
+  void* block = std::malloc(heapBytes);
+  if (block == nullptr) return;
+  FaultInPages(block, heapBytes);
+  std::free(block);
 }
 
 }  // namespace temirio

@@ -20,6 +20,7 @@ class TLinuxProcessMemory : public IProcessMemory {
   static void UseOneHeap();
 
   void GiveBackIdle() override;
+  void TakeBack(std::size_t pixelBytes, std::size_t heapBytes) override;
 };
 
 }  // namespace temirio

@@ -339,6 +339,16 @@ std::uint16_t XcbKeyGrabber::RawModifierState() const {
   return state;
 }
 
+void XcbKeyGrabber::ModifierPressed() {
+  std::uint16_t held = RawModifierState() & kModifierBits;
+  for (const std::uint16_t mask : lockMasks_) held = static_cast<std::uint16_t>(held & ~mask);
+  if (held == 0 || !OnHotKeyMayFollow) return;
+  const bool begun = std::any_of(grabs_.begin(), grabs_.end(), [held](const TGrab& grab) {
+    return (grab.modifiers & held) == held;
+  });
+  if (begun) OnHotKeyMayFollow();
+}
+
 bool XcbKeyGrabber::Pressed(std::uint8_t keyCode, std::uint16_t state, std::uint32_t time) {
   state &= kModifierBits;
   for (const std::uint16_t mask : lockMasks_) state = static_cast<std::uint16_t>(state & ~mask);
@@ -400,6 +410,7 @@ bool XcbKeyGrabber::nativeEventFilter(const QByteArray& eventType, void* message
       if (generic->event_type == XCB_INPUT_RAW_KEY_PRESS) {
         const std::uint16_t state = RawModifierState();
         if (!Contains(rawKeysDown_, keyCode)) rawKeysDown_.push_back(keyCode);
+        if (modifiersOfKey_[keyCode] != 0) ModifierPressed();
         Pressed(keyCode, state, raw->time);
       } else if (generic->event_type == XCB_INPUT_RAW_KEY_RELEASE) {
         rawKeysDown_.erase(std::remove(rawKeysDown_.begin(), rawKeysDown_.end(), keyCode),

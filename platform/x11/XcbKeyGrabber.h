@@ -78,6 +78,9 @@ class XcbKeyGrabber : public QObject, public IKeyGrabber, public QAbstractNative
   // A press of `keyCode` with the modifier `state`, from a key event or a raw one; true when it
   // is a grabbed combination's.
   bool Pressed(std::uint8_t keyCode, std::uint16_t state, std::uint32_t time);
+  // A modifier key went down, as the raw events show: tells OnHotKeyMayFollow when the modifiers
+  // held are all of some grabbed combination.
+  void ModifierPressed();
   // The modifier mask of the keys that the raw events show held.
   std::uint16_t RawModifierState() const;
   // A press of a key held since its last press: the key's auto-repeat.

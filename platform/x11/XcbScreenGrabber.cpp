@@ -95,6 +95,8 @@ struct XcbScreenGrabber::Session {
   std::optional<TRect> primaryRect;
   std::optional<TRect> rootRect;
   std::unique_ptr<XcbShmSegment> segment;
+  // The segment holds pages the server has written: a grab into it waits for no new ones.
+  bool segmentFilled = false;
   xcb_atom_t activeWindow = x.Atom("_NET_ACTIVE_WINDOW");
   xcb_atom_t windowType = x.Atom("_NET_WM_WINDOW_TYPE");
   xcb_atom_t desktopType = x.Atom("_NET_WM_WINDOW_TYPE_DESKTOP");
@@ -246,6 +248,7 @@ struct XcbScreenGrabber::Session {
   void PrepareSegment(std::size_t size) {
     if (!shmUsable || (segment && segment->Size() >= size)) return;
     segment.reset();
+    segmentFilled = false;
     try {
       segment = std::make_unique<XcbShmSegment>(x.get(), size, shmTakesFds);
     } catch (const Exception&) {
@@ -254,16 +257,30 @@ struct XcbScreenGrabber::Session {
     }
   }
 
+  xcb_shm_get_image_cookie_t AskForSegment(const TRect& area) {
+    segmentFilled = true;
+    return xcb_shm_get_image(x.get(), x.Root(), static_cast<std::int16_t>(area.left),
+                             static_cast<std::int16_t>(area.top),
+                             static_cast<std::uint16_t>(area.width),
+                             static_cast<std::uint16_t>(area.height), ~0u,
+                             XCB_IMAGE_FORMAT_Z_PIXMAP, segment->Id(), 0);
+  }
+
   // Has the server put `area`, which lies on the screen, into the segment.
   void ReadIntoSegment(const TRect& area) {
-    xcb_connection_t* c = x.get();
-    auto reply = FetchReply(
-        c, xcb_shm_get_image_reply,
-        xcb_shm_get_image(c, x.Root(), static_cast<std::int16_t>(area.left),
-                          static_cast<std::int16_t>(area.top), static_cast<std::uint16_t>(area.width),
-                          static_cast<std::uint16_t>(area.height), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP,
-                          segment->Id(), 0));
+    auto reply = FetchReply(x.get(), xcb_shm_get_image_reply, AskForSegment(area));
     if (!reply) Failed();
+  }
+
+  // The same for the primary screen, answered to nobody: a grab that follows is queued behind it.
+  void FillSegment() {
+    if (format.problem || (segment && segmentFilled)) return;
+    const TRect area = PrimaryRect();
+    if (area.width <= 0 || area.height <= 0 || !(Intersect(area, RootRect()) == area)) return;
+    PrepareSegment(static_cast<std::size_t>(ZPixmapStride(format.layout, area.width)) * area.height);
+    if (!shmUsable) return;
+    xcb_discard_reply(x.get(), AskForSegment(area).sequence);
+    xcb_flush(x.get());
   }
 
   // Reads `area`, which lies on the screen, into `into` at (x, y).
@@ -355,7 +372,17 @@ void XcbScreenGrabber::GrabShared(const TRect& area, TBitmap& into) {
 }
 
 void XcbScreenGrabber::Rest() {
-  if (session_ && session_->segment && !session_->segment->Release()) session_->segment.reset();
+  if (!session_ || !session_->segment) return;
+  session_->segmentFilled = false;
+  if (!session_->segment->Release()) session_->segment.reset();
+}
+
+void XcbScreenGrabber::Wake() {
+  try {
+    Connected().FillSegment();
+  } catch (const Exception&) {
+    // No server, or it went away: the grab that follows says so.
+  }
 }
 
 }  // namespace temirio

@@ -30,6 +30,10 @@ class XcbScreenGrabber : public IScreenGrabber {
   // Gives the shared memory's pages back, keeping the segment attached where it is a memfd and
   // detaching it otherwise.
   void Rest() override;
+  // Has the server copy the primary screen into the segment, made if need be, and answers
+  // nobody: the server's writes bring the pages back. Best effort: what fails shows at the next
+  // grab.
+  void Wake() override;
 
  private:
   struct Session;

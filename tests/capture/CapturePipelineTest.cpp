@@ -3,12 +3,14 @@
 #include "ImageFile.h"
 #include "Exception.h"
 #include "FakeServices.h"
+#include "ImageDecoders.h"
 #include "SmallDisk.h"
 #include "TestFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <climits>
@@ -240,6 +242,33 @@ TEST_F(CapturePipelineTest, ACaptureReadsItsGrabWhereTheGrabberLendsIt) {
   }
 }
 
+// A JPEG capture at 24 or 32 bits is encoded from the borrowed grab itself; its printout is of
+// the image at the chosen depth, with pixels of its own, so that a grab while it prints (a
+// nested capture overwrites the lent buffer) changes neither the file nor the printout.
+TEST_F(CapturePipelineTest, AJpegAtTwentyFourOrThirtyTwoBitsIsEncodedFromTheGrabItself) {
+  fakes.screen.pixel = 0x00203040;
+  main.CaptureSettings.SaveType = TSaveType::JPG;
+  main.CaptureSettings.Print = true;
+  fakes.printer.whileDrawing = [&] { fakes.screen.Scribble(); };
+  for (const auto& [color, printed] : {std::pair{4, QImage::Format_BGR888},
+                                       std::pair{5, QImage::Format_RGB32}}) {
+    SCOPED_TRACE(color);
+    main.CaptureSettings.Color = color;
+    main.HookHotKey1HotKey(nullptr, 1);
+    const TDecodedImage file =
+        DecodeWithQt(dir.filePath(QStringLiteral("shot%1.jpg").arg(main.CaptureCount)));
+    ASSERT_EQ(file.width, 64);
+    for (std::size_t at = 0; at < file.rgb.size(); at += 3) {
+      ASSERT_NEAR(file.rgb[at], 0x20, 2);
+      ASSERT_NEAR(file.rgb[at + 1], 0x30, 2);
+      ASSERT_NEAR(file.rgb[at + 2], 0x40, 2);
+    }
+    const QImage& image = fakes.printer.jobs.back().image;
+    EXPECT_EQ(image.format(), printed);
+    EXPECT_EQ(image.pixel(63, 47), qRgb(0x20, 0x30, 0x40));
+  }
+}
+
 // The workers are woken by the press, before the grab, so that they are running when its pixels
 // come; they sleep again once the last bands are done, before the file's bytes are written, and
 // stay asleep for a printout and after a failed save.
@@ -287,6 +316,38 @@ TEST_F(CapturePipelineTest, AMinuteAfterTheLastCaptureTheGrabberRests) {
   EXPECT_EQ(main.IdleTimer.Interval(), 0);
   main.HookHotKey1HotKey(nullptr, 1);
   EXPECT_EQ(main.IdleTimer.Interval(), 60 * 1000);
+}
+
+// The modifier of a hotkey comes before its key: at the start and after a rest it has the grabber
+// fill its buffer again and a worker take back the memory the capture will write (the converted
+// image, or a JPEG's band buffers), once until the next rest, which comes a minute later. A
+// press after a rest with no modifier seen takes the memory back beside the grab.
+TEST_F(CapturePipelineTest, AModifierOfAHotKeyAfterARestTakesBackWhatTheCaptureNeeds) {
+  using TTaken = std::vector<std::pair<std::size_t, std::size_t>>;
+  const std::size_t bmp24 = 64 * 3 * 48, bmp8 = 64 * 48, jpeg = 64 * 48;
+  fakes.keys.OnHotKeyMayFollow();
+  fakes.keys.OnHotKeyMayFollow();
+  EXPECT_EQ(fakes.screen.wakes, 1);
+  EXPECT_EQ(main.IdleTimer.Interval(), 60 * 1000);
+  main.HookHotKey1HotKey(nullptr, 1);
+  main.IdleTimer.OnTimer();
+  EXPECT_EQ(fakes.memory.takenBack, (TTaken{{bmp24, 0}}));
+
+  main.CaptureSettings.Color = 2;
+  main.HookHotKey1HotKey(nullptr, 1);  // no modifier seen first
+  main.HookHotKey1HotKey(nullptr, 1);
+  EXPECT_EQ(fakes.screen.wakes, 1);
+  EXPECT_EQ(fakes.memory.takenBack, (TTaken{{bmp24, 0}, {bmp8, 0}}));
+
+  main.IdleTimer.OnTimer();
+  main.CaptureSettings.SaveType = TSaveType::JPG;
+  main.CaptureSettings.Color = 4;
+  fakes.keys.OnHotKeyMayFollow();
+  main.IdleTimer.OnTimer();  // no capture came
+  EXPECT_EQ(fakes.screen.wakes, 2);
+  EXPECT_EQ(fakes.memory.takenBack, (TTaken{{bmp24, 0}, {bmp8, 0}, {0, jpeg}}));
+  EXPECT_EQ(fakes.screen.rests, 3);
+  EXPECT_EQ(Files(), QStringList({"shot1.bmp", "shot2.bmp", "shot3.bmp"}));
 }
 
 // A program that is started and then left alone also gives back what only its start-up needed.

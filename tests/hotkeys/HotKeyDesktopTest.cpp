@@ -185,6 +185,25 @@ TEST_F(HotKeyDesktopTest, AHeldKeyPressesOnce) {
   EXPECT_TRUE(SetDetectableAutoRepeat(false));
 }
 
+// A modifier of a registered combination going down, alone or with the combination's other one,
+// says that its press may follow; Shift, which the combination lacks, and a key that is no
+// modifier say nothing.
+TEST_F(HotKeyDesktopTest, AModifierOfARegisteredCombinationSaysThatItsPressMayFollow) {
+  int told = 0;
+  keys.OnHotKeyMayFollow = [&] { ++told; };
+  ASSERT_TRUE(hotKey.RegisterShortCut(1, kCtrlAltA));
+  Xdotool({"key", "shift"});
+  Xdotool({"key", "b"});
+  Xdotool({"keydown", "alt"});
+  Xdotool({"keydown", "ctrl"});
+  Xdotool({"keyup", "ctrl"});
+  Xdotool({"keyup", "alt"});
+  // The press comes after the keys before it have been read: Ctrl and Alt, then the press's own.
+  ASSERT_TRUE(PressUntil(1));
+  EXPECT_EQ(told, 4);
+  keys.OnHotKeyMayFollow = nullptr;
+}
+
 TEST_F(HotKeyDesktopTest, ACombinationAnotherProgramHoldsIsRefusedAndLeftWhole) {
   {
     OtherClient other;

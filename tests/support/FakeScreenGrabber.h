@@ -43,6 +43,7 @@ class FakeScreenGrabber : public IScreenGrabber {
     Scribble();
     ++rests;
   }
+  void Wake() override { ++wakes; }
   void Scribble() { std::fill(lent.Bits().begin(), lent.Bits().end(), std::uint8_t{0x5A}); }
 
   // The kinds this desktop is said not to allow, with their reasons.
@@ -56,6 +57,7 @@ class FakeScreenGrabber : public IScreenGrabber {
   std::function<void()> onGrab;
   TBitmap lent;
   int rests = 0;
+  int wakes = 0;
 };
 
 }  // namespace temirio

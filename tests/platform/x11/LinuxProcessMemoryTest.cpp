@@ -1,5 +1,6 @@
 #include "Bitmap.h"
 #include "LinuxProcessMemory.h"
+#include "PixelMemory.h"
 
 #include <QTemporaryFile>
 #include <gtest/gtest.h>
@@ -108,6 +109,25 @@ TEST(LinuxProcessMemoryTest, ImagesOfAScreensSizeAreGivenBack) {
         << width << "x" << height << " at " << image.BitCount() << " bits";
   }
   TLinuxProcessMemory().GiveBackIdle();
+  EXPECT_LT(AnonymousKilobytes(), before + 2048) << "held " << before << " kB before";
+}
+
+// What is taken back for a capture is there before the capture writes: the image block it then
+// allocates holds all its pages at once, and the heap has grown by the bytes asked for. A rest
+// gives both back again.
+TEST(LinuxProcessMemoryTest, MemoryTakenBackForACaptureHoldsItsPages) {
+  if (!kMappedPixels) GTEST_SKIP() << "the sanitizer's allocator keeps its own heap";
+  TLinuxProcessMemory::UseOneHeap();  // as the program does first
+  TLinuxProcessMemory memory;
+  memory.GiveBackIdle();
+  const long before = AnonymousKilobytes();
+  const std::size_t imageBytes = 6 * kOwnMappingBytes + 4096, heapBytes = 4 * kOwnMappingBytes;
+  memory.TakeBack(imageBytes, heapBytes);
+  EXPECT_GE(AnonymousKilobytes(), before + static_cast<long>((imageBytes + heapBytes) / 1024) * 9 / 10);
+  void* block = AllocatePixels(imageBytes);
+  EXPECT_EQ(ResidentKilobytes(block), static_cast<long>((imageBytes + kPage - 1) / kPage * kPage / 1024));
+  FreePixels(block, imageBytes);
+  memory.GiveBackIdle();
   EXPECT_LT(AnonymousKilobytes(), before + 2048) << "held " << before << " kB before";
 }
 

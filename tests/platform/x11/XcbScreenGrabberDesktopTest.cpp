@@ -15,6 +15,11 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <dirent.h>
+#include <string>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace temirio;
@@ -417,4 +422,53 @@ TEST_F(XcbScreenGrabberDesktopTest, LendsTheSharedSegmentForAreasOnTheScreen) {
     // Kept mapped, and so attached, for the next grab.
     EXPECT_EQ(MappedFiles().contains("/memfd:temirio-grab"), shm);
   }
+}
+
+namespace {
+
+// The kilobytes that the grabbers' segments hold, whoever wrote them: the server's writes count
+// too, as pages of the memfd, which the process's own counts show only once it touches them.
+long SegmentKilobytes() {
+  long kilobytes = 0;
+  DIR* fds = ::opendir("/proc/self/fd");
+  if (fds == nullptr) return -1;
+  while (const dirent* entry = ::readdir(fds)) {
+    const std::string path = std::string("/proc/self/fd/") + entry->d_name;
+    char target[256] = {};
+    if (::readlink(path.c_str(), target, sizeof target - 1) <= 0) continue;
+    if (std::string_view(target).find("/memfd:temirio-grab") != 0) continue;
+    struct stat status {};
+    if (::stat(path.c_str(), &status) == 0) kilobytes += static_cast<long>(status.st_blocks) / 2;
+  }
+  ::closedir(fds);
+  return kilobytes;
+}
+
+}  // namespace
+
+// Wake has the server write the screen into the segment with nobody waiting for it: after a rest
+// its pages come back, and before the first grab the segment is made. The grab that follows
+// shows the screen.
+TEST_F(XcbScreenGrabberDesktopTest, WakeHasTheServerFillTheSegmentBeforeTheGrab) {
+  if (qEnvironmentVariable("TEMIRIO_XVFB_OPTIONS").contains(u"MIT-SHM")) {
+    GTEST_SKIP() << "the server has no shared memory";
+  }
+  const TRect screen = desktop.Screen();
+  const long segmentKilobytes = long{screen.width} * screen.height * 4 / 1024;
+  desktop.WaitUntilSettled(grabber);
+  const ScreenShot shown(screen.width, screen.height);
+  grabber.Rest();
+  EXPECT_EQ(SegmentKilobytes(), 0);
+  grabber.Wake();
+  EXPECT_TRUE(WaitFor([&] { return SegmentKilobytes() >= segmentKilobytes; })) << SegmentKilobytes() << " of " << segmentKilobytes;
+  TBitmap whole(screen.width, screen.height);
+  grabber.GrabShared(screen, whole);
+  ExpectScreenShows(whole, screen, shown, "after a rest and a wake");
+
+  grabber.Rest();
+  XcbScreenGrabber first;
+  first.Wake();
+  EXPECT_TRUE(WaitFor([&] { return SegmentKilobytes() >= segmentKilobytes; }));
+  first.GrabShared(screen, whole);
+  ExpectScreenShows(whole, screen, shown, "a wake before the first grab");
 }
