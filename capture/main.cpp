@@ -131,11 +131,6 @@ void TCaptMain::FormCreate() {
   SoundPlayer = new TWavePlayer(services_.audio, this);
   LoadSettings();
   if (closed_) return;
-  // The colour search of an indexed depth is made now, while nothing waits for it.
-  if (const auto format = ChosenPixelFormat(CaptureSettings.Color)) {
-    colorMatchingBuild_ = PrepareColorMatchingInBackground(*format, services_.workers);
-    colorMatchingFormat_ = *format;
-  }
   CaptureCount = 0;
   Paused = false;
   services_.tray.Add(TTrayPicture::Running, kRunningTip);
@@ -293,7 +288,6 @@ void TCaptMain::HookHotKey1HotKey(QObject* /*Sender*/, int Index) {
     const QString base = CaptureFileBase(settings.SavePath, settings.SaveFileName);
     CaptureCount = Numbering.Next(CaptureCount, base);
     if (const auto format = ChosenPixelFormat(settings.Color)) {
-      TakeColorMatchingBuild(*format);
       SetPixelFormat(*image, *format, services_.workers.Runner());
     }
     if (settings.SaveType == TSaveType::BMP) workersAwake.reset();  // no bands left
@@ -327,20 +321,6 @@ void TCaptMain::SoundCapture() {
     if (shown == shownSoundError_) return;
     shownSoundError_ = shown;
     QTimer::singleShot(0, this, [this, text] { ShowError(services_.messages, text); });
-  }
-}
-
-// The first capture that needs the colour index built at start-up takes the build's outcome. A
-// build that failed (out of memory) is shown once the capture is done; the conversion builds the
-// index itself meanwhile.
-void TCaptMain::TakeColorMatchingBuild(TPixelFormat format) {
-  if (!colorMatchingBuild_.valid() || format != colorMatchingFormat_) return;
-  try {
-    colorMatchingBuild_.get();
-  } catch (...) {
-    QTimer::singleShot(0, this, [this, error = std::current_exception()] {
-      RunGuarded(services_.messages, [&] { std::rethrow_exception(error); });
-    });
   }
 }
 

@@ -16,7 +16,6 @@
 #include <QTimer>
 #include <QWidget>
 #include <functional>
-#include <future>
 #include <memory>
 
 namespace temirio {
@@ -164,7 +163,6 @@ class TCaptMain : public QWidget {
   void DelayKey();
   void SequenceKey();
   void SoundCapture();
-  void TakeColorMatchingBuild(TPixelFormat format);
   void SaveCapture(const TBitmap& image, const QString& base, const TTaskRunner& run);
   void PrintCapture(const TBitmap& image);
 
@@ -199,10 +197,6 @@ class TCaptMain : public QWidget {
     friend bool operator==(const TShownSoundError&, const TShownSoundError&) = default;
   };
   TShownSoundError shownSoundError_;
-  // The start-up build of the colour index of colorMatchingFormat_, until a capture in that
-  // format takes its outcome.
-  std::future<void> colorMatchingBuild_;
-  TPixelFormat colorMatchingFormat_ = TPixelFormat::pfDevice;
 };
 
 // True when a file, not a folder, exists under `path`; a relative path is taken from the current
