@@ -109,11 +109,10 @@ void BM_FloorJpeg(benchmark::State& state) {
 }
 BENCHMARK(BM_FloorJpeg)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-// Whole BMP captures at each depth, the nearest-colour index already built.
+// Whole BMP captures at each depth.
 void BM_CaptureBmp(benchmark::State& state) {
   if (!NeedScreen(state)) return;
   const TPixelFormat format = FormatOf(state.range(0));
-  PrepareColorMatching(format, ProgramRunner());
   XcbScreenGrabber grabber;
   TFreshNames names("bmp");
   for (auto _ : state) {
@@ -230,7 +229,6 @@ void BM_CaptureAfterIdle(benchmark::State& state) {
   if (!NeedScreen(state)) return;
   const bool jpeg = state.range(0) == 1;
   const TPixelFormat format = FormatOf(state.range(1));
-  PrepareColorMatching(format, ProgramRunner());
   XcbScreenGrabber grabber;
   TLinuxProcessMemory memory;
   TFreshNames names(jpeg ? "jpg" : "bmp");
@@ -265,17 +263,13 @@ BENCHMARK(BM_CaptureThreads)
     ->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // The first BMP capture of a new process, from the press to the complete file, connection and
-// shared segment included: at 24 bits, and at 8 bits with the nearest-colour index left to the
-// first capture or, as the program does, built at start-up (the capture comes a second later).
+// shared segment included: at 24 bits, and at 8 bits, whose first capture reads the pages of the
+// embedded nearest-colour index that it needs.
 constexpr const char* kColdOption = "--cold-capture=";
 
 int RunColdCapture(const std::string& mode) {
   XcbScreenGrabber grabber;
   const TPixelFormat format = mode == "24" ? TPixelFormat::pf24bit : TPixelFormat::pf8bit;
-  if (mode == "8, start-up") {
-    PrepareColorMatchingInBackground(TPixelFormat::pf8bit, ProgramWorkers());
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-  }
   QTemporaryDir dir;
   const auto start = std::chrono::steady_clock::now();
   Capture(grabber, format, false, dir.filePath(QStringLiteral("shot1.bmp")));
@@ -286,7 +280,7 @@ int RunColdCapture(const std::string& mode) {
 
 void BM_CaptureFirstAfterStart(benchmark::State& state) {
   if (!NeedScreen(state, /*perMegapixel=*/false)) return;
-  const std::string mode = state.range(0) == 24 ? "24" : state.range(1) ? "8, start-up" : "8";
+  const std::string mode = state.range(0) == 24 ? "24" : "8";
   const std::string option = std::string(kColdOption) + mode;
   for (auto _ : state) {
     int out[2];
@@ -315,8 +309,7 @@ void BM_CaptureFirstAfterStart(benchmark::State& state) {
     state.SetIterationTime(std::atof(text));
   }
 }
-BENCHMARK(BM_CaptureFirstAfterStart)->ArgNames({"bits", "prebuilt"})->Args({24, 0})->Args({8, 0})
-    ->Args({8, 1})->UseManualTime()
+BENCHMARK(BM_CaptureFirstAfterStart)->ArgName("bits")->Arg(24)->Arg(8)->UseManualTime()
     ->Iterations(10)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -79,8 +79,7 @@ void Sizes(benchmark::internal::Benchmark* b) {
   b->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
 }
 
-// The grab's copy is not timed; the nearest-colour index is built in the first run, as the
-// program builds it at start-up.
+// The grab's copy is not timed; the nearest-colour index is the one embedded in the program.
 void BM_Convert(benchmark::State& state) {
   const TBitmap& source = Source(static_cast<int>(state.range(1)), static_cast<int>(state.range(2)));
   const TPixelFormat format = FormatOf(state.range(0));
@@ -94,7 +93,8 @@ void BM_Convert(benchmark::State& state) {
 }
 BENCHMARK(BM_Convert)->Apply(Sizes);
 
-// The complete nearest-colour index, built on one thread and on the capture workers.
+// The complete nearest-colour index of a palette, built on one thread and on the capture
+// workers, as the build makes the program's and the tests make their palettes'.
 void BM_NearestColorIndex(benchmark::State& state) {
   const bool parallel = state.range(1) == 1;
   const std::vector<TRGBQuad>& palette = state.range(0) == 8 ? HalftonePalette256() : StandardPalette16();

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # What the resident program costs while nobody uses it: the wake-ups of all its threads (context
 # switches) and its own memory, in the minute after the start and in the minute after a few 8-bit
-# captures (the depth that keeps the nearest-colour index). Its own memory is what no other
+# captures (the depth that looks up the largest nearest-colour index, which lies in the
+# executable's read-only pages, clean and shared with the file). Its own memory is what no other
 # process shares and only it can give back: its anonymous pages (Pss_Anon) and the pages it has
 # written (Private_Dirty), and the shared memory it has mapped in whole (RssShmem: the grabber's
 # segment, which stays attached at rest with its pages given back). The proportional set size

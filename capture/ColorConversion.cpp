@@ -2,9 +2,8 @@
 
 #include "Bands.h"
 #include "BgrxRows.h"
-#include "NearestColor.h"
+#include "EmbeddedColorIndexes.h"
 #include "Palettes.h"
-#include "WorkerPool.h"
 
 #include <algorithm>
 #include <bit>
@@ -23,24 +22,11 @@ namespace {
 // Pixels are read and written as little-endian words (BGRX is 0xXXRRGGBB).
 static_assert(std::endian::native == std::endian::little);
 
-// Built on first use, by whichever thread comes first and through its runner; the others wait
-// for it. A build that throws leaves none, and the next use builds again. Read-only from then
-// on, so the bands of a conversion share them. Never destroyed, like the palettes: a build on a
-// worker may still be running when the program ends.
-const TNearestColor& StandardMatcher(const TTaskRunner& run) {
-  static const TNearestColor* matcher = new TNearestColor(StandardPalette16(), run);
-  return *matcher;
-}
-
-const TNearestColor& HalftoneMatcher(const TTaskRunner& run) {
-  static const TNearestColor* matcher = new TNearestColor(HalftonePalette256(), run);
-  return *matcher;
-}
-
-// The index that conversions to the format search; none for formats without a colour search.
-const TNearestColor* MatcherOf(TPixelFormat format, const TTaskRunner& run) {
-  if (format == TPixelFormat::pf4bit) return &StandardMatcher(run);
-  if (format == TPixelFormat::pf8bit) return &HalftoneMatcher(run);
+// The index that conversions to the format search, built with the program (4 and 8 bits); none
+// for formats without a colour search.
+const TNearestColor* MatcherOf(TPixelFormat format) {
+  if (format == TPixelFormat::pf4bit) return &EmbeddedStandard16Index();
+  if (format == TPixelFormat::pf8bit) return &EmbeddedHalftone256Index();
   return nullptr;
 }
 
@@ -171,20 +157,13 @@ void ConvertRows(const TBitmap& source, TBitmap& target, const TNearestColor* ma
 
 }  // namespace
 
-void PrepareColorMatching(TPixelFormat format, const TTaskRunner& run) { MatcherOf(format, run); }
-
-std::future<void> PrepareColorMatchingInBackground(TPixelFormat format, TWorkerPool& workers) {
-  if (format != TPixelFormat::pf4bit && format != TPixelFormat::pf8bit) return {};
-  return workers.Post([format, &workers] { PrepareColorMatching(format, workers.Runner()); });
-}
-
 void SetPixelFormat(TBitmap& image, TPixelFormat format, const TTaskRunner& run) {
   if (format == image.PixelFormat()) return;
   const int width = image.Width(), height = image.Height();
   TBitmap target(width, height, format, TBitmap::Uninitialized{}, TBitmap::TRowOrder::BottomUp);
   target.SetColorTable(ColorTableOf(format));
   if (!target.Empty()) {
-    const TNearestColor* matcher = MatcherOf(format, run);
+    const TNearestColor* matcher = MatcherOf(format);
     const int bandCount = std::clamp(width * height / kPixelsPerBand, 1, kMostBands);
     const std::vector<TBand> bands = SplitRows(height, (height + bandCount - 1) / bandCount);
     run(static_cast<int>(bands.size()), [&](int index) {

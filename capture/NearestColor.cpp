@@ -26,9 +26,10 @@ constexpr std::size_t kSpareBytes = 256;
 }  // namespace
 
 // Each band fills its own cells into its own records; the records are then laid end to end in
-// band order, so the index is the same however the bands were shared out.
-TNearestColor::TNearestColor(std::vector<TRGBQuad> palette, const TTaskRunner& run)
-    : palette_(std::move(palette)), cellEntry_(kCells) {
+// band order, so the index is the same however the bands were shared out. The spare bytes at
+// the end are read, never used, by a lookup in a cell of kind 1 or 2 at the end (see Lookup).
+TNearestColor::TNearestColor(const std::vector<TRGBQuad>& palette, const TTaskRunner& run)
+    : ownCells_(kCells) {
   constexpr int kCellsPerBand = kCells / kCellBands;
   std::vector<TCellBand> bands(kCellBands);
   run(kCellBands, [&](int index) {
@@ -38,22 +39,24 @@ TNearestColor::TNearestColor(std::vector<TRGBQuad> palette, const TTaskRunner& r
     for (int i = 0; i < kCellsPerBand; ++i) {
       const auto cell = static_cast<unsigned>(index * kCellsPerBand + i);
       band.entries[i] =
-          FillCell(cell, answers) ? answers[0] : AppendRecord(answers, band.records);
+          FillCell(palette, cell, answers) ? answers[0] : AppendRecord(answers, band.records);
     }
   });
   std::size_t total = 0;
   for (const TCellBand& band : bands) total += band.records.size();
-  records_.reserve(total + kSpareBytes);
+  ownRecords_.reserve(total + kSpareBytes);
   for (int index = 0; index < kCellBands; ++index) {
-    const std::uint64_t offset = std::uint64_t{records_.size()} << kOffsetShift;
+    const std::uint64_t offset = std::uint64_t{ownRecords_.size()} << kOffsetShift;
     const TCellBand& band = bands[index];
     for (int i = 0; i < kCellsPerBand; ++i) {
       const std::uint64_t entry = band.entries[i];
-      cellEntry_[index * kCellsPerBand + i] = entry >> kKindShift == 0 ? entry : entry + offset;
+      ownCells_[index * kCellsPerBand + i] = entry >> kKindShift == 0 ? entry : entry + offset;
     }
-    records_.insert(records_.end(), band.records.begin(), band.records.end());
+    ownRecords_.insert(ownRecords_.end(), band.records.begin(), band.records.end());
   }
-  records_.resize(records_.size() + kSpareBytes);
+  ownRecords_.resize(ownRecords_.size() + kSpareBytes);
+  cells_ = ownCells_.data();
+  records_ = ownRecords_;
 }
 
 // The fewest bits per colour that tell the cell's answers apart, of 1, 2, 4 and 8: a code of 8
@@ -107,20 +110,21 @@ std::uint64_t TNearestColor::AppendRecord(const std::uint8_t* answers,
 // cell from some entry can win anywhere in the cell: the winner for a colour x is at most as far
 // from x as that entry, which is at most its far bound. Every entry tied with the winner
 // passes the same test, so keeping the candidates in index order keeps the lowest-index rule.
-bool TNearestColor::FillCell(unsigned cell, std::uint8_t* out) const {
+bool TNearestColor::FillCell(const std::vector<TRGBQuad>& palette, unsigned cell,
+                             std::uint8_t* out) {
   const int lowRed = static_cast<int>((cell >> 10) & 31) * 8;
   const int lowGreen = static_cast<int>((cell >> 5) & 31) * 8;
   const int lowBlue = static_cast<int>(cell & 31) * 8;
 
   int bound = std::numeric_limits<int>::max();
-  for (const TRGBQuad& p : palette_) {
+  for (const TRGBQuad& p : palette) {
     bound = std::min(bound, FarSquare(p.red, lowRed) + FarSquare(p.green, lowGreen) +
                                 FarSquare(p.blue, lowBlue));
   }
   std::uint8_t candidates[256];
   int candidateCount = 0;
-  for (std::size_t i = 0; i < palette_.size(); ++i) {
-    const TRGBQuad& p = palette_[i];
+  for (std::size_t i = 0; i < palette.size(); ++i) {
+    const TRGBQuad& p = palette[i];
     if (NearSquare(p.red, lowRed) + NearSquare(p.green, lowGreen) + NearSquare(p.blue, lowBlue) <=
         bound) {
       candidates[candidateCount++] = static_cast<std::uint8_t>(i);
@@ -134,7 +138,7 @@ bool TNearestColor::FillCell(unsigned cell, std::uint8_t* out) const {
         int best = std::numeric_limits<int>::max();
         std::uint8_t bestIndex = candidates[0];
         for (int c = 0; c < candidateCount; ++c) {
-          const TRGBQuad& p = palette_[candidates[c]];
+          const TRGBQuad& p = palette[candidates[c]];
           const int d = Square(p.red - r) + Square(p.green - g) + Square(p.blue - b);
           if (d < best) {
             best = d;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <vector>
 
 namespace temirio {
@@ -24,18 +25,36 @@ namespace temirio {
 // that can be nearest to some point of it (see FillCell); the cells are shared out in bands
 // through `run`.
 //
+// The fixed palettes' indexes are built with the program and kept in its read-only data
+// (EmbeddedColorIndexes.h); a matcher over one reads them where they lie.
+//
 // Once built it is never written again, so any number of threads may look up at once.
 class TNearestColor {
  public:
-  // At most 256 entries, at least one.
-  explicit TNearestColor(std::vector<TRGBQuad> palette, const TTaskRunner& run = RunInOrder);
+  static constexpr int kCells = 32 * 32 * 32;
+
+  // Builds the index of the palette: at most 256 entries, at least one.
+  explicit TNearestColor(const std::vector<TRGBQuad>& palette, const TTaskRunner& run = RunInOrder);
+
+  // Looks up in an index built before, as Cells() and Records() gave it, without a copy: the
+  // kCells entries (read as aligned 64-bit words) and the records must outlive the matcher.
+  TNearestColor(const std::uint64_t* cells, std::span<const std::uint8_t> records)
+      : cells_(cells), records_(records) {}
+
+  // The built index is the matcher's own; a copy would point into the original.
+  TNearestColor(const TNearestColor&) = delete;
+  TNearestColor& operator=(const TNearestColor&) = delete;
+
+  // The index as it is looked up in, to be kept and looked up in again.
+  std::span<const std::uint64_t> Cells() const { return {cells_, kCells}; }
+  std::span<const std::uint8_t> Records() const { return records_; }
 
   // Calls put(x, index) for each of the width BGRX pixels at bgrx (little-endian 0xXXRRGGBB
   // words). The table pointers live in registers here: the caller's byte stores could alias
   // anything, which would make the compiler reload them for every pixel of a lookup loop.
   template <typename Put>
   void MapRow(const std::uint8_t* bgrx, int width, Put put) const {
-    const std::uint64_t* cells = cellEntry_.data();
+    const std::uint64_t* cells = cells_;
     const std::uint8_t* records = records_.data();
     // Screens are mostly runs of one colour (backgrounds, window faces): a pixel like the one
     // before it takes its answer without a lookup.
@@ -65,7 +84,6 @@ class TNearestColor {
   static constexpr int kOffsetShift = 32;
   static constexpr std::uint64_t kOffsetMask = (std::uint64_t{1} << 24) - 1;
   static constexpr std::size_t kCellColors = 512;
-  static constexpr int kCells = 32 * 32 * 32;
 
   // The top 5 bits of red, green and blue of 0xRRGGBB, and the 3 bits below them.
   static unsigned CellOf(std::uint32_t color) {
@@ -95,12 +113,15 @@ class TNearestColor {
   // whose offset counts from the start of `out`.
   static std::uint64_t AppendRecord(const std::uint8_t* answers, std::vector<std::uint8_t>& out);
 
-  // Writes the cell's 512 answers to `out` and tells whether they are all the same.
-  bool FillCell(unsigned cell, std::uint8_t* out) const;
+  // Writes the cell's 512 answers in the palette to `out` and tells whether they are all the
+  // same.
+  static bool FillCell(const std::vector<TRGBQuad>& palette, unsigned cell, std::uint8_t* out);
 
-  std::vector<TRGBQuad> palette_;
-  std::vector<std::uint64_t> cellEntry_;  // per cell, see kKindShift
-  std::vector<std::uint8_t> records_;     // the mixed cells' codes, see kKindShift
+  // A built index's own storage; empty in a matcher over an index built before.
+  std::vector<std::uint64_t> ownCells_;
+  std::vector<std::uint8_t> ownRecords_;
+  const std::uint64_t* cells_;            // per cell, see kKindShift
+  std::span<const std::uint8_t> records_;  // the mixed cells' codes, see kKindShift
 };
 
 }  // namespace temirio

@@ -37,26 +37,24 @@ std::vector<TRGBQuad> MakeHalftonePalette() {
 
 }  // namespace
 
-// The tables are never destroyed: a colour index still being built on a worker when the program
-// ends may be reading them.
 const std::vector<TRGBQuad>& MonochromePalette() {
-  static const auto* palette = new std::vector<TRGBQuad>{Rgb(0, 0, 0), Rgb(255, 255, 255)};
-  return *palette;
+  static const std::vector<TRGBQuad> palette{Rgb(0, 0, 0), Rgb(255, 255, 255)};
+  return palette;
 }
 
 const std::vector<TRGBQuad>& StandardPalette16() {
-  static const auto* palette = new std::vector<TRGBQuad>{
+  static const std::vector<TRGBQuad> palette{
       Rgb(0, 0, 0),       Rgb(128, 0, 0),   Rgb(0, 128, 0),   Rgb(128, 128, 0),
       Rgb(0, 0, 128),     Rgb(128, 0, 128), Rgb(0, 128, 128), Rgb(128, 128, 128),
       Rgb(192, 192, 192), Rgb(255, 0, 0),   Rgb(0, 255, 0),   Rgb(255, 255, 0),
       Rgb(0, 0, 255),     Rgb(255, 0, 255), Rgb(0, 255, 255), Rgb(255, 255, 255),
   };
-  return *palette;
+  return palette;
 }
 
 const std::vector<TRGBQuad>& HalftonePalette256() {
-  static const auto* palette = new std::vector<TRGBQuad>(MakeHalftonePalette());
-  return *palette;
+  static const std::vector<TRGBQuad> palette = MakeHalftonePalette();
+  return palette;
 }
 
 }  // namespace temirio

@@ -27,7 +27,7 @@ class TWorkerPool {
  public:
   // `threads` workers (at least one), besides the threads that ask for work.
   explicit TWorkerPool(int threads);
-  // Waits for the jobs already posted: a posted build must not be left half done.
+  // Waits for the jobs already posted: a posted job must not be left half done.
   ~TWorkerPool();
   TWorkerPool(const TWorkerPool&) = delete;
   TWorkerPool& operator=(const TWorkerPool&) = delete;

@@ -62,7 +62,8 @@ TCaptureKind CaptureKindOfHotKey(int Index) {
   }
 }
 
-std::unique_ptr<TBitmap> GrabImage(IScreenGrabber& screen, int mode, bool shared) {
+std::unique_ptr<TBitmap> GrabImage(IScreenGrabber& screen, int mode, bool shared,
+                                   const std::function<void(const TRect&)>& beforeGrab) {
   if (mode >= 1 && mode <= 3) {
     const QString refusal = screen.Refusal(CaptureKindOfHotKey(mode));
     if (!refusal.isEmpty()) throw Exception(refusal);
@@ -78,6 +79,7 @@ std::unique_ptr<TBitmap> GrabImage(IScreenGrabber& screen, int mode, bool shared
   auto image = std::make_unique<TBitmap>(area->width, area->height, TPixelFormat::pfDevice,
                                          TBitmap::Uninitialized{});
   if (image->Empty()) return image;
+  if (beforeGrab) beforeGrab(*area);
   if (shared) {
     screen.GrabShared(*area, *image);
   } else {
@@ -139,11 +141,6 @@ void TCaptMain::FormCreate() {
   SoundPlayer = new TWavePlayer(services_.audio, this);
   LoadSettings();
   if (closed_) return;
-  // The colour search of an indexed depth is made now, while nothing waits for it.
-  if (const auto format = ChosenPixelFormat(CaptureSettings.Color)) {
-    colorMatchingBuild_ = PrepareColorMatchingInBackground(*format, services_.workers);
-    colorMatchingFormat_ = *format;
-  }
   CaptureCount = 0;
   Paused = false;
   services_.tray.Add(TTrayPicture::Running, kRunningTip);
@@ -286,12 +283,13 @@ void TCaptMain::HookHotKey1HotKey(QObject* /*Sender*/, int Index) {
     case 2:
     case 3:
       workersAwake.emplace(services_.workers);
+      HideCapturingIcon();
       // After a rest, with no modifier seen first, a worker takes the memory back while the
       // server fills the segment again.
-      if (rested_) TakeBackCaptureMemory();
-      rested_ = false;
-      HideCapturingIcon();
-      image = GrabImage(services_.screen, Index, /*shared=*/true);
+      image = GrabImage(services_.screen, Index, /*shared=*/true, [this](const TRect& area) {
+        if (rested_) TakeBackCaptureMemory(area);
+        rested_ = false;
+      });
       WaitForCaptureMemory();
       break;
     case 4: DelayKey(); break;
@@ -308,7 +306,6 @@ void TCaptMain::HookHotKey1HotKey(QObject* /*Sender*/, int Index) {
     const auto format = ChosenPixelFormat(settings.Color);
     const bool convertLater = format && !ConvertsBeforeSaving(settings.SaveType, *format);
     if (format && !convertLater) {
-      TakeColorMatchingBuild(*format);
       SetPixelFormat(*image, *format, services_.workers.Runner());
     }
     if (settings.SaveType == TSaveType::BMP) workersAwake.reset();  // no bands left
@@ -345,20 +342,6 @@ void TCaptMain::SoundCapture() {
     if (shown == shownSoundError_) return;
     shownSoundError_ = shown;
     QTimer::singleShot(0, this, [this, text] { ShowError(services_.messages, text); });
-  }
-}
-
-// The first capture that needs the colour index built at start-up takes the build's outcome. A
-// build that failed (out of memory) is shown once the capture is done; the conversion builds the
-// index itself meanwhile.
-void TCaptMain::TakeColorMatchingBuild(TPixelFormat format) {
-  if (!colorMatchingBuild_.valid() || format != colorMatchingFormat_) return;
-  try {
-    colorMatchingBuild_.get();
-  } catch (...) {
-    QTimer::singleShot(0, this, [this, error = std::current_exception()] {
-      RunGuarded(services_.messages, [&] { std::rethrow_exception(error); });
-    });
   }
 }
 
@@ -445,25 +428,23 @@ void TCaptMain::HotKeyMayFollow() {
   if (!rested_ || closed_) return;
   rested_ = false;
   services_.screen.Wake();
-  TakeBackCaptureMemory();
+  try {
+    TakeBackCaptureMemory(services_.screen.PrimaryScreen());
+  } catch (const Exception&) {
+    // No screen to be had: the capture says why.
+  }
   RestartIdleTimer();
 }
 
-// The memory of a capture of the primary screen at the current settings: the converted image
-// and, for JPEG, the bands' buffers, which start at a byte a pixel.
-void TCaptMain::TakeBackCaptureMemory() {
+// The memory of a capture of `area` at the current settings: the converted image and, for JPEG,
+// the bands' buffers, which start at a byte a pixel.
+void TCaptMain::TakeBackCaptureMemory(const TRect& area) {
   WaitForCaptureMemory();
-  TRect screen;
-  try {
-    screen = services_.screen.PrimaryScreen();
-  } catch (const Exception&) {
-    return;  // the capture says why
-  }
-  const std::size_t pixels = std::size_t(std::max(0, screen.width)) * std::max(0, screen.height);
+  const std::size_t pixels = std::size_t(area.width) * area.height;
   const auto format = ChosenPixelFormat(CaptureSettings.Color);
   const std::size_t imageBytes =
       format && ConvertsBeforeSaving(CaptureSettings.SaveType, *format)
-          ? std::size_t(RowStride(screen.width, BitsPerPixel(*format))) * std::max(0, screen.height)
+          ? std::size_t(RowStride(area.width, BitsPerPixel(*format))) * area.height
           : 0;
   const std::size_t heapBytes = CaptureSettings.SaveType == TSaveType::JPG ? pixels : 0;
   memoryTakenBack_ = services_.workers.Post(

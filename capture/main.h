@@ -54,8 +54,10 @@ TCaptureKind CaptureKindOfHotKey(int Index);
 // window in front, modes 2 and 3 take the whole screen: the desktop is what is in front then.
 // A kind the grabber refuses on this desktop throws its reason: nothing else is taken instead.
 // A shared grab may borrow the grabber's buffer (IScreenGrabber::GrabShared), for a capture that
-// is done with the pixels, or has converted them, before it grabs again.
-std::unique_ptr<TBitmap> GrabImage(IScreenGrabber& screen, int mode, bool shared = false);
+// is done with the pixels, or has converted them, before it grabs again. `beforeGrab`, when set,
+// learns the area just before its grab is asked for.
+std::unique_ptr<TBitmap> GrabImage(IScreenGrabber& screen, int mode, bool shared = false,
+                                   const std::function<void(const TRect&)>& beforeGrab = {});
 // Whether a capture saved as `type` is converted to `format` before its file is written. A JPEG
 // file holds 24-bit colour, so at 24 or 32 bits it is encoded from the grab's own pixels, which a
 // conversion would only copy; a printout still gets the converted image.
@@ -171,8 +173,7 @@ class TCaptMain : public QWidget {
   void DelayKey();
   void SequenceKey();
   void SoundCapture();
-  void TakeColorMatchingBuild(TPixelFormat format);
-  void TakeBackCaptureMemory();
+  void TakeBackCaptureMemory(const TRect& area);
   void WaitForCaptureMemory();
   void SaveCapture(const TBitmap& image, const QString& base, const TTaskRunner& run);
   void PrintCapture(const TBitmap& image);
@@ -213,10 +214,6 @@ class TCaptMain : public QWidget {
     friend bool operator==(const TShownSoundError&, const TShownSoundError&) = default;
   };
   TShownSoundError shownSoundError_;
-  // The start-up build of the colour index of colorMatchingFormat_, until a capture in that
-  // format takes its outcome.
-  std::future<void> colorMatchingBuild_;
-  TPixelFormat colorMatchingFormat_ = TPixelFormat::pfDevice;
 };
 
 // True when a file, not a folder, exists under `path`; a relative path is taken from the current

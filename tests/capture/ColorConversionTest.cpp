@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <new>
 #include <random>
 #include <set>
 #include <tuple>
@@ -258,28 +257,6 @@ TEST(ColorConversion, ConvertsEveryRowOfABandedImageAsItConvertsAlone) {
       ASSERT_TRUE(Row(image, y) == Row(alone)) << "bits " << image.BitCount() << " row " << y;
     }
   }
-}
-
-// A build of the colour index that fails (out of memory, on the workers at start-up) leaves no
-// index behind: the next conversion builds it and converts as ever.
-TEST(ColorConversion, AFailedIndexBuildIsBuiltAgainByTheNextConversion) {
-  bool asked = false;
-  const TTaskRunner outOfMemory = [&](int, const std::function<void(int)>&) {
-    asked = true;
-    throw std::bad_alloc();
-  };
-  bool failed = false;
-  try {
-    PrepareColorMatching(TPixelFormat::pf4bit, outOfMemory);
-  } catch (const std::bad_alloc&) {
-    failed = true;
-  }
-  if (!asked) GTEST_SKIP() << "an earlier test of this process built the index";
-  EXPECT_TRUE(failed);
-
-  TBitmap bitmap = DeviceRow({kWhite, {255, 0, 0}, {0, 0, 128}, kBlack});
-  SetPixelFormat(bitmap, TPixelFormat::pf4bit, TestRunner());
-  EXPECT_EQ(Row(bitmap), (std::vector<std::uint8_t>{0xF9, 0x40, 0, 0}));
 }
 
 TEST(ColorConversion, KeepsSizeAndPaddingOfLargerImages) {

@@ -1,10 +1,12 @@
 #include "BruteForceNearest.h"
+#include "EmbeddedColorIndexes.h"
 #include "NearestColor.h"
 #include "Palettes.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -29,6 +31,8 @@ struct IndexCase {
   std::vector<TRGBQuad> palette;
   int cellStep;  // every cellStep-th of the 32768 cells is checked, all its 512 colours
   int lastCell;  // up to this cell
+  // The index built with the program for the palette; without one the test builds its own.
+  const TNearestColor& (*embedded)() = nullptr;
 };
 
 void PrintTo(const IndexCase& c, std::ostream* os) { *os << c.name; }
@@ -49,7 +53,8 @@ class NearestColorIndex : public testing::TestWithParam<IndexCase> {};
 // code position of its record is read back.
 TEST_P(NearestColorIndex, AgreesWithTheBruteForceAnswerInEveryColourOfTheCheckedCells) {
   const IndexCase& c = GetParam();
-  const TNearestColor matcher(c.palette);
+  std::optional<TNearestColor> built;
+  const TNearestColor& matcher = c.embedded ? c.embedded() : built.emplace(c.palette);
   int mismatches = 0;
   for (int cell = 0; cell <= c.lastCell; cell += c.cellStep) {
     const int lowRed = ((cell >> 10) & 31) * 8, lowGreen = ((cell >> 5) & 31) * 8,
@@ -88,7 +93,8 @@ TEST(NearestColorIndex, MapsARowToTheNearestEntryOfEachPixel) {
 }
 
 // 37 and 23 are prime to the 32 cells of a row, so the sample walks every red, green and blue
-// cell position; the clustered palettes are checked whole where their entries lie.
+// cell position; the clustered palettes are checked whole where their entries lie, and the
+// indexes the program embeds over the whole cube.
 INSTANTIATE_TEST_SUITE_P(
     Palettes, NearestColorIndex,
     testing::Values(IndexCase{"Halftone256", HalftonePalette256(), 37, 32767},
@@ -97,7 +103,11 @@ INSTANTIATE_TEST_SUITE_P(
                     IndexCase{"OneEntry", {{10, 200, 30, 0}}, 101, 32767},
                     IndexCase{"ThreeRandom", RandomPalette(3, 256, 1), 11, 32767},
                     IndexCase{"TwelveClustered", RandomPalette(12, 24, 2), 1, 4 * 1024},
-                    IndexCase{"ManyClustered", RandomPalette(256, 40, 3), 5, 5 * 1024}),
+                    IndexCase{"ManyClustered", RandomPalette(256, 40, 3), 5, 5 * 1024},
+                    IndexCase{"EmbeddedHalftone256", HalftonePalette256(), 1, 32767,
+                              EmbeddedHalftone256Index},
+                    IndexCase{"EmbeddedStandard16", StandardPalette16(), 1, 32767,
+                              EmbeddedStandard16Index}),
     [](const testing::TestParamInfo<IndexCase>& param) { return param.param.name; });
 
 }  // namespace

@@ -52,7 +52,7 @@ TEST(WorkerPoolTest, ThrowsTheFirstErrorAfterTheOtherTasksHaveRun) {
   EXPECT_EQ(done, 20);
 }
 
-// A posted job may share out work of its own, as the start-up build of the colour index does.
+// A posted job may share out work of its own, as a conversion posted beside a write does.
 TEST(WorkerPoolTest, APostedJobCanRunABatch) {
   TWorkerPool pool(3);
   std::promise<int> result;
