@@ -13,6 +13,9 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../tests/support/desktop.sh"
 make_app_folder
+# The program's copy is written out first, as an installed program is: the page cache's dirty
+# pages of a file just written would count as the program's own (Private_Dirty) until written back.
+sync "$exe"
 cat >"$app/temirio.ini" <<INI
 [HotKey]
 DeskCapt=Ctrl+Alt+A
