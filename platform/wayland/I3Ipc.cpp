@@ -2,6 +2,8 @@
 
 #include "Exception.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace temirio {
@@ -24,9 +26,13 @@ TI3IpcHeader ParseI3IpcHeader(const QByteArray& header) {
   if (header.size() < kI3IpcHeaderSize || std::memcmp(header.constData(), kMagic, kMagicSize) != 0) {
     throw Exception(QStringLiteral("sway の応答を読めません (i3-ipc ではありません)"));
   }
+  // Read from a copy of the header's own size: GCC's bounds check under the sanitizers does not
+  // see that the size test above rules out an empty array's one-byte storage.
+  std::array<char, kI3IpcHeaderSize> bytes;
+  std::copy_n(header.cbegin(), kI3IpcHeaderSize, bytes.begin());
   TI3IpcHeader parsed;
-  std::memcpy(&parsed.length, header.constData() + kMagicSize, 4);
-  std::memcpy(&parsed.type, header.constData() + kMagicSize + 4, 4);
+  std::memcpy(&parsed.length, bytes.data() + kMagicSize, 4);
+  std::memcpy(&parsed.type, bytes.data() + kMagicSize + 4, 4);
   return parsed;
 }
 
