@@ -192,29 +192,47 @@ std::optional<TClock::duration> PressedCapture(THotKeyPresser& keys, TClosedFile
   return file->first - press;
 }
 
+double Milliseconds(TClock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// The program with `saveType`, its keys and its capture folder's closed files.
+struct TPressedProgram {
+  explicit TPressedProgram(const char* saveType) : program(saveType), closed(program.Shots()) {}
+
+  // Presses until three captures have come: the first presses may come before the program has
+  // grabbed its hotkey, and a few more make its segment and heap those of a program in use.
+  // False, the benchmark skipped, where it cannot be started or makes no capture in 30 s.
+  bool WarmUp(benchmark::State& state, bool keep) {
+    if (!program.Started() || !keys.Ready() || !closed.Ready()) {
+      state.SkipWithError("cannot start the program or press its keys");
+      return false;
+    }
+    const TClock::time_point deadline = TClock::now() + std::chrono::seconds(30);
+    for (int warm = 0; warm < 3;) {
+      if (Press(keep, std::chrono::seconds(1))) {
+        ++warm;
+      } else if (TClock::now() > deadline) {
+        state.SkipWithError("the program made no capture in 30 s");
+        return false;
+      }
+    }
+    return true;
+  }
+  std::optional<TClock::duration> Press(bool keep, std::chrono::seconds patience,
+                                        std::chrono::milliseconds lead = {}) {
+    return PressedCapture(keys, closed, program.Shots(), keep, patience, lead);
+  }
+
+  TRunningProgram program;
+  THotKeyPresser keys;
+  TClosedFiles closed;
+};
+
 void HotKeyBesideFloor(benchmark::State& state, const char* saveType) {
   if (!NeedScreen(state)) return;
   const bool keep = state.range(0) == 1;
   const bool jpeg = std::string(saveType) != "BMP";
-  TRunningProgram program(saveType);
-  THotKeyPresser keys;
-  if (!program.Started() || !keys.Ready()) {
-    state.SkipWithError("cannot start the program or press its keys");
-    return;
-  }
-  TClosedFiles closed(program.Shots());
-  // The first presses may come before the program has grabbed its hotkey; a few more make its
-  // segment and heap those of a program in use.
-  const TClock::time_point deadline = TClock::now() + std::chrono::seconds(30);
-  int warm = 0;
-  while (warm < 3) {
-    if (PressedCapture(keys, closed, program.Shots(), keep, std::chrono::seconds(1))) {
-      ++warm;
-    } else if (TClock::now() > deadline) {
-      state.SkipWithError("the program made no capture in 30 s");
-      return;
-    }
-  }
+  TPressedProgram program(saveType);
+  if (!program.WarmUp(state, keep)) return;
   XcbScreenGrabber grabber;
   const std::vector<std::uint8_t> bmp = Bmp24FileOfScreen();
   // With keep 1 every file stays until the end, the program's and the floor's, as captures do:
@@ -238,7 +256,7 @@ void HotKeyBesideFloor(benchmark::State& state, const char* saveType) {
     floors += TClock::now() - floorStart;
     if (!keep) QFile::remove(name);
     std::this_thread::sleep_for(kBetweenCaptures);
-    const auto took = PressedCapture(keys, closed, program.Shots(), keep, std::chrono::seconds(10));
+    const auto took = program.Press(keep, std::chrono::seconds(10));
     if (!took) {
       state.SkipWithError("a press made no capture within 10 s");
       return;
@@ -246,9 +264,9 @@ void HotKeyBesideFloor(benchmark::State& state, const char* saveType) {
     captures += *took;
     state.SetIterationTime(std::chrono::duration<double>(*took).count());
   }
-  const auto ms = [](TClock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
-  state.counters["floor_ms"] = benchmark::Counter(ms(floors), benchmark::Counter::kAvgIterations);
-  state.counters["ratio"] = ms(captures) / ms(floors);
+  state.counters["floor_ms"] =
+      benchmark::Counter(Milliseconds(floors), benchmark::Counter::kAvgIterations);
+  state.counters["ratio"] = Milliseconds(captures) / Milliseconds(floors);
   state.counters["cores"] = std::thread::hardware_concurrency();
   double load[1] = {0};
   if (getloadavg(load, 1) == 1) state.counters["load"] = load[0];
@@ -262,31 +280,16 @@ void HotKeyBesideFloor(benchmark::State& state, const char* saveType) {
 void HotKeyAfterRest(benchmark::State& state, const char* saveType) {
   const std::chrono::milliseconds lead{state.range(0)};
   if (!NeedScreen(state)) return;
-  TRunningProgram program(saveType);
-  THotKeyPresser keys;
-  if (!program.Started() || !keys.Ready()) {
-    state.SkipWithError("cannot start the program or press its keys");
-    return;
-  }
-  TClosedFiles closed(program.Shots());
-  const TClock::time_point deadline = TClock::now() + std::chrono::seconds(30);
-  for (int warm = 0; warm < 3;) {
-    if (PressedCapture(keys, closed, program.Shots(), true, std::chrono::seconds(1))) {
-      ++warm;
-    } else if (TClock::now() > deadline) {
-      state.SkipWithError("the program made no capture in 30 s");
-      return;
-    }
-  }
+  TPressedProgram program(saveType);
+  if (!program.WarmUp(state, /*keep=*/true)) return;
   TClock::duration rested{}, warm{};
   for (auto _ : state) {
     std::this_thread::sleep_for(kRest);
-    const auto first =
-        PressedCapture(keys, closed, program.Shots(), true, std::chrono::seconds(10), lead);
+    const auto first = program.Press(true, std::chrono::seconds(10), lead);
     std::optional<TClock::duration> last;
     for (int i = 0; i < 3 && (i == 0 || last); ++i) {
       std::this_thread::sleep_for(kBetweenCaptures);
-      last = PressedCapture(keys, closed, program.Shots(), true, std::chrono::seconds(10), lead);
+      last = program.Press(true, std::chrono::seconds(10), lead);
     }
     if (!first || !last) {
       state.SkipWithError("a press made no capture within 10 s");
@@ -296,9 +299,8 @@ void HotKeyAfterRest(benchmark::State& state, const char* saveType) {
     warm += *last;
     state.SetIterationTime(std::chrono::duration<double>(*first).count());
   }
-  const auto ms = [](TClock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
-  state.counters["warm_ms"] = benchmark::Counter(ms(warm), benchmark::Counter::kAvgIterations);
-  state.counters["ratio"] = ms(rested) / ms(warm);
+  state.counters["warm_ms"] = benchmark::Counter(Milliseconds(warm), benchmark::Counter::kAvgIterations);
+  state.counters["ratio"] = Milliseconds(rested) / Milliseconds(warm);
   state.counters["cores"] = std::thread::hardware_concurrency();
 }
 
