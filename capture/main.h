@@ -196,13 +196,13 @@ class TCaptMain : public QWidget {
   // The box of a timed capture's failure is open.
   bool tickErrorOpen_ = false;
 
-  // The capturing picture: whether it is up, how many captures run (one nests in another during
-  // a printout), when the latest began, and the timer that brings the running picture back.
   // Since the last rest (or the start) nothing has made again what a capture needs; the memory
   // being taken back meanwhile on a worker.
   bool rested_ = true;
   std::future<void> memoryTakenBack_;
 
+  // The capturing picture: whether it is up, how many captures run (one nests in another during
+  // a printout), when the latest began, and the timer that brings the running picture back.
   bool capturingShown_ = false;
   int capturesRunning_ = 0;
   QElapsedTimer captureBegun_;
