@@ -14,7 +14,7 @@ class IProcessMemory {
   // Takes back, its pages already there, the memory a capture is about to need: a block for an
   // image of `pixelBytes` and `heapBytes` at the top of the heap, so that the capture writes to
   // pages it does not have to wait for. Any thread may call it; best effort too.
-  virtual void TakeBack(std::size_t /*pixelBytes*/, std::size_t /*heapBytes*/) {}
+  virtual void TakeBack(std::size_t pixelBytes, std::size_t heapBytes) = 0;
 };
 
 }  // namespace temirio

@@ -7,13 +7,19 @@
 #include <cstdint>
 #include <mutex>
 #include <new>
+#include <utility>
 
 namespace temirio {
 
 namespace {
 
-std::size_t MappingSize(std::size_t bytes) {
+std::size_t PageSize() {
   static const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  return page;
+}
+
+std::size_t MappingSize(std::size_t bytes) {
+  const std::size_t page = PageSize();
   return (bytes + page - 1) / page * page;
 }
 
@@ -72,19 +78,15 @@ void FreePixels(void* start, std::size_t bytes) noexcept {
   {
     Spares& spares = TheSpares();
     const std::lock_guard lock(spares.mutex);
-    Block* slot = !spares.blocks[0].start ? &spares.blocks[0] : &spares.blocks[1];
-    if (slot == &spares.blocks[1]) {
-      unmap = spares.blocks[1];
-      spares.blocks[1] = spares.blocks[0];
-      slot = &spares.blocks[0];
-    }
-    *slot = {start, MappingSize(bytes)};
+    // The newest first; the oldest of three goes.
+    if (spares.blocks[0].start) unmap = std::exchange(spares.blocks[1], spares.blocks[0]);
+    spares.blocks[0] = {start, MappingSize(bytes)};
   }
   if (unmap.start) ::munmap(unmap.start, unmap.size);
 }
 
 void FaultInPages(void* start, std::size_t bytes) noexcept {
-  static const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  const std::size_t page = PageSize();
   const auto first = (reinterpret_cast<std::uintptr_t>(start) + page - 1) / page * page;
   const auto end = (reinterpret_cast<std::uintptr_t>(start) + bytes) / page * page;
   if (end <= first) return;

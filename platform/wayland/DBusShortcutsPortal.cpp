@@ -1,6 +1,7 @@
 #include "DBusShortcutsPortal.h"
 
 #include "PortalNames.h"
+#include "PortalRequests.h"
 
 #include <QDBusConnection>
 #include <QDBusPendingCall>
@@ -31,12 +32,8 @@ QString PathOf(const QVariant& value) {
 }  // namespace
 
 bool GlobalShortcutsOffered() {
-  QDBusConnection bus = QDBusConnection::sessionBus();
-  if (!bus.isConnected()) return false;
-  QDBusMessage get = QDBusMessage::createMethodCall(
-      kPortalService, kPortalPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
-  get << kInterface << QStringLiteral("version");
-  return bus.call(get, QDBus::Block, kOfferedAnswerMs).type() == QDBusMessage::ReplyMessage;
+  const QDBusConnection bus = QDBusConnection::sessionBus();
+  return bus.isConnected() && PortalOffers(bus, kInterface, kOfferedAnswerMs);
 }
 
 TDBusShortcutsPortal::TDBusShortcutsPortal() {
@@ -75,9 +72,8 @@ void TDBusShortcutsPortal::Bind(const std::vector<TPortalShortcut>& shortcuts) {
 // before we listen.
 QString TDBusShortcutsPortal::AwaitResponse(TStep step) {
   QDBusConnection bus = QDBusConnection::sessionBus();
-  const QString token = QStringLiteral("temirio%1").arg(++tokens_);
-  const QString sender = bus.baseService().mid(1).replace(u'.', u'_');
-  requestPath_ = QStringLiteral("%1/request/%2/%3").arg(kPortalPath, sender, token);
+  const QString token = NextPortalToken();
+  requestPath_ = PortalRequestPath(bus, token);
   step_ = step;
   bus.connect(kPortalService, requestPath_, kPortalRequestInterface, QStringLiteral("Response"), this,
               SLOT(Response(QDBusMessage)));

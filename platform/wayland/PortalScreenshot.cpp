@@ -2,6 +2,7 @@
 
 #include "Exception.h"
 #include "PortalNames.h"
+#include "PortalRequests.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -11,7 +12,6 @@
 #include <QThread>
 #include <QUrl>
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -106,21 +106,6 @@ class ResponseSubscription {
   ResponseCatcher& catcher_;
 };
 
-// The Request object the portal makes for our token: the sender's unique name without its
-// colon, dots made underscores. Subscribing to it before the call catches a Response that comes
-// before the call's own answer.
-QString RequestPathOf(const QDBusConnection& bus, const QString& token) {
-  QString sender = bus.baseService();
-  if (sender.startsWith(u':')) sender.remove(0, 1);
-  sender.replace(u'.', u'_');
-  return kPortalPath + QStringLiteral("/request/") + sender + u'/' + token;
-}
-
-QString NextToken() {
-  static std::atomic<unsigned> count{0};
-  return QStringLiteral("temirio%1").arg(++count);
-}
-
 // The image at the local file the portal names, read and then removed.
 QImage ImageOfResponseFile(const QVariantMap& results) {
   const QUrl uri(results.value(QStringLiteral("uri")).toString());
@@ -141,19 +126,15 @@ QImage ImageOfResponseFile(const QVariantMap& results) {
 }  // namespace
 
 bool ScreenshotPortalOffered(const QDBusConnection& bus) {
-  QDBusMessage get = QDBusMessage::createMethodCall(
-      kPortalService, kPortalPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
-  get << kInterface << QStringLiteral("version");
-  const QDBusMessage answer = bus.call(get, QDBus::Block, kProbeTimeoutMs);
-  return answer.type() == QDBusMessage::ReplyMessage;
+  return PortalOffers(bus, kInterface, kProbeTimeoutMs);
 }
 
 QImage PortalScreenshot(const QDBusConnection& bus) {
   if (!bus.isConnected()) throw Exception(CannotCapture(QStringLiteral("セッション バスがありません")));
-  const QString token = NextToken();
+  const QString token = NextPortalToken();
   CatcherThread thread;
   std::optional<ResponseSubscription> subscription;
-  subscription.emplace(bus, RequestPathOf(bus, token), thread.Catcher());
+  subscription.emplace(bus, PortalRequestPath(bus, token), thread.Catcher());
 
   QDBusMessage call = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kInterface,
                                                      QStringLiteral("Screenshot"));

@@ -339,9 +339,14 @@ std::uint16_t XcbKeyGrabber::RawModifierState() const {
   return state;
 }
 
+std::uint16_t XcbKeyGrabber::WithoutLocks(std::uint16_t state) const {
+  state &= kModifierBits;
+  for (const std::uint16_t mask : lockMasks_) state = static_cast<std::uint16_t>(state & ~mask);
+  return state;
+}
+
 void XcbKeyGrabber::ModifierPressed() {
-  std::uint16_t held = RawModifierState() & kModifierBits;
-  for (const std::uint16_t mask : lockMasks_) held = static_cast<std::uint16_t>(held & ~mask);
+  const std::uint16_t held = WithoutLocks(RawModifierState());
   if (held == 0 || !OnHotKeyMayFollow) return;
   const bool begun = std::any_of(grabs_.begin(), grabs_.end(), [held](const TGrab& grab) {
     return (grab.modifiers & held) == held;
@@ -350,8 +355,7 @@ void XcbKeyGrabber::ModifierPressed() {
 }
 
 bool XcbKeyGrabber::Pressed(std::uint8_t keyCode, std::uint16_t state, std::uint32_t time) {
-  state &= kModifierBits;
-  for (const std::uint16_t mask : lockMasks_) state = static_cast<std::uint16_t>(state & ~mask);
+  state = WithoutLocks(state);
   for (const TGrab& grab : grabs_) {
     if (grab.modifiers != state || !Contains(grab.keyCodes, keyCode)) continue;
     // One press comes twice when no other client holds the keyboard: as a raw event and then

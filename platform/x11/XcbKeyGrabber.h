@@ -81,6 +81,8 @@ class XcbKeyGrabber : public QObject, public IKeyGrabber, public QAbstractNative
   // A modifier key went down, as the raw events show: tells OnHotKeyMayFollow when the modifiers
   // held are all of some grabbed combination.
   void ModifierPressed();
+  // The modifiers of `state`, the lock keys' left out.
+  std::uint16_t WithoutLocks(std::uint16_t state) const;
   // The modifier mask of the keys that the raw events show held.
   std::uint16_t RawModifierState() const;
   // A press of a key held since its last press: the key's auto-repeat.

@@ -244,6 +244,15 @@ struct XcbScreenGrabber::Session {
     return frame;
   }
 
+  // The bytes `area` takes in the screen's pixel layout.
+  std::size_t BytesOf(const TRect& area) const {
+    return static_cast<std::size_t>(ZPixmapStride(format.layout, area.width)) * area.height;
+  }
+  // Whether `area` is not empty and lies on the screen, where the server reads it whole.
+  bool OnScreen(const TRect& area) {
+    return area.width > 0 && area.height > 0 && Intersect(area, RootRect()) == area;
+  }
+
   // Makes sure a segment of at least `size` bytes is attached, where the server offers MIT-SHM.
   void PrepareSegment(std::size_t size) {
     if (!shmUsable || (segment && segment->Size() >= size)) return;
@@ -276,8 +285,8 @@ struct XcbScreenGrabber::Session {
   void FillSegment() {
     if (format.problem || (segment && segmentFilled)) return;
     const TRect area = PrimaryRect();
-    if (area.width <= 0 || area.height <= 0 || !(Intersect(area, RootRect()) == area)) return;
-    PrepareSegment(static_cast<std::size_t>(ZPixmapStride(format.layout, area.width)) * area.height);
+    if (!OnScreen(area)) return;
+    PrepareSegment(BytesOf(area));
     if (!shmUsable) return;
     xcb_discard_reply(x.get(), AskForSegment(area).sequence);
     xcb_flush(x.get());
@@ -285,8 +294,7 @@ struct XcbScreenGrabber::Session {
 
   // Reads `area`, which lies on the screen, into `into` at (x, y).
   void Read(const TRect& area, TBitmap& into, int atX, int atY) {
-    const std::size_t size =
-        static_cast<std::size_t>(ZPixmapStride(format.layout, area.width)) * area.height;
+    const std::size_t size = BytesOf(area);
     PrepareSegment(size);
     if (shmUsable) {
       ReadIntoSegment(area);
@@ -358,13 +366,12 @@ void XcbScreenGrabber::Grab(const TRect& area, TBitmap& into) {
 void XcbScreenGrabber::GrabShared(const TRect& area, TBitmap& into) {
   Session& session = Connected();
   if (session.format.problem) throw Exception(*session.format.problem);
-  const int stride = ZPixmapStride(session.format.layout, area.width);
-  if (area.width > 0 && area.height > 0 && IsDeviceLayout(session.format.layout) &&
-      Intersect(area, session.RootRect()) == area) {
-    session.PrepareSegment(static_cast<std::size_t>(stride) * area.height);
+  if (IsDeviceLayout(session.format.layout) && session.OnScreen(area)) {
+    session.PrepareSegment(session.BytesOf(area));
     if (session.shmUsable) {
       session.ReadIntoSegment(area);
-      into.Borrow(area.width, area.height, session.segment->Data(), stride);
+      into.Borrow(area.width, area.height, session.segment->Data(),
+                  ZPixmapStride(session.format.layout, area.width));
       return;
     }
   }

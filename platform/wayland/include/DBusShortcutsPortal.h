@@ -44,7 +44,6 @@ class TDBusShortcutsPortal : public QObject, public IShortcutsPortal {
   QString session_;
   QString requestPath_;
   TStep step_ = TStep::None;
-  int tokens_ = 0;
 };
 
 }  // namespace temirio
