@@ -93,26 +93,19 @@ void BM_Convert(benchmark::State& state) {
 }
 BENCHMARK(BM_Convert)->Apply(Sizes);
 
-// The complete nearest-colour index of a palette, built on one thread and on the capture
-// workers, as the build makes the program's and the tests make their palettes'.
+// The complete nearest-colour index of a palette, as the build makes the program's and the tests
+// make their palettes'.
 void BM_NearestColorIndex(benchmark::State& state) {
-  const bool parallel = state.range(1) == 1;
   const std::vector<TRGBQuad>& palette = state.range(0) == 8 ? HalftonePalette256() : StandardPalette16();
   for (auto _ : state) {
-    if (parallel) {
-      TNearestColor matcher(palette, ProgramRunner());
-      benchmark::DoNotOptimize(&matcher);
-    } else {
-      // The index's memory is what the heap holds more while it lives.
-      const std::size_t before = ::mallinfo2().uordblks;
-      TNearestColor matcher(palette);
-      benchmark::DoNotOptimize(&matcher);
-      state.counters["index_bytes"] = static_cast<double>(::mallinfo2().uordblks - before);
-    }
+    // The index's memory is what the heap holds more while it lives.
+    const std::size_t before = ::mallinfo2().uordblks;
+    TNearestColor matcher(palette);
+    benchmark::DoNotOptimize(&matcher);
+    state.counters["index_bytes"] = static_cast<double>(::mallinfo2().uordblks - before);
   }
 }
-BENCHMARK(BM_NearestColorIndex)->ArgNames({"bits", "workers"})->ArgsProduct({{4, 8}, {0, 1}})
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NearestColorIndex)->ArgName("bits")->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond);
 
 void BM_SaveBmp(benchmark::State& state) {
   TBitmap image = Source(static_cast<int>(state.range(1)), static_cast<int>(state.range(2)));

@@ -14,45 +14,16 @@ constexpr int NearSquare(int c, int low) {
 }
 constexpr int FarSquare(int c, int low) { return Square(std::max(c - low, low + 7 - c)); }
 
-// The cells of one band of the build: the records of its mixed cells, in cell order.
-struct TCellBand {
-  std::vector<std::uint8_t> records;
-  std::vector<std::uint64_t> entries;  // as the cell table's, with offsets within the band
-};
-
-constexpr int kCellBands = 64;
 constexpr std::size_t kSpareBytes = 256;
 
 }  // namespace
 
-// Each band fills its own cells into its own records; the records are then laid end to end in
-// band order, so the index is the same however the bands were shared out. The spare bytes at
-// the end are read, never used, by a lookup in a cell of kind 1 or 2 at the end (see Lookup).
-TNearestColor::TNearestColor(const std::vector<TRGBQuad>& palette, const TTaskRunner& run)
-    : ownCells_(kCells) {
-  constexpr int kCellsPerBand = kCells / kCellBands;
-  std::vector<TCellBand> bands(kCellBands);
-  run(kCellBands, [&](int index) {
-    TCellBand& band = bands[index];
-    band.entries.resize(kCellsPerBand);
-    std::uint8_t answers[kCellColors];
-    for (int i = 0; i < kCellsPerBand; ++i) {
-      const auto cell = static_cast<unsigned>(index * kCellsPerBand + i);
-      band.entries[i] =
-          FillCell(palette, cell, answers) ? answers[0] : AppendRecord(answers, band.records);
-    }
-  });
-  std::size_t total = 0;
-  for (const TCellBand& band : bands) total += band.records.size();
-  ownRecords_.reserve(total + kSpareBytes);
-  for (int index = 0; index < kCellBands; ++index) {
-    const std::uint64_t offset = std::uint64_t{ownRecords_.size()} << kOffsetShift;
-    const TCellBand& band = bands[index];
-    for (int i = 0; i < kCellsPerBand; ++i) {
-      const std::uint64_t entry = band.entries[i];
-      ownCells_[index * kCellsPerBand + i] = entry >> kKindShift == 0 ? entry : entry + offset;
-    }
-    ownRecords_.insert(ownRecords_.end(), band.records.begin(), band.records.end());
+// The cells in order, each mixed cell's record after the last. The spare bytes at the end are
+// read, never used, by a lookup in a cell of kind 1 or 2 at the end (see Lookup).
+TNearestColor::TNearestColor(const std::vector<TRGBQuad>& palette) : ownCells_(kCells) {
+  std::uint8_t answers[kCellColors];
+  for (unsigned cell = 0; cell < kCells; ++cell) {
+    ownCells_[cell] = FillCell(palette, cell, answers) ? answers[0] : AppendRecord(answers, ownRecords_);
   }
   ownRecords_.resize(ownRecords_.size() + kSpareBytes);
   cells_ = ownCells_.data();

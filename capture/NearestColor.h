@@ -1,7 +1,6 @@
 #pragma once
 
 #include "Bitmap.h"
-#include "TaskRunner.h"
 
 #include <cstdint>
 #include <cstring>
@@ -22,8 +21,7 @@ namespace temirio {
 // bytes. Most mixed cells lie on the border between two entries, so for the 256-entry halftone
 // palette the index takes about 1.3 MB rather than the 6.5 MB of 512 answers per mixed cell,
 // and a capture touches less memory. Building searches, per cell, only the entries
-// that can be nearest to some point of it (see FillCell); the cells are shared out in bands
-// through `run`.
+// that can be nearest to some point of it (see FillCell).
 //
 // The fixed palettes' indexes are built with the program and kept in its read-only data
 // (EmbeddedColorIndexes.h); a matcher over one reads them where they lie.
@@ -34,7 +32,7 @@ class TNearestColor {
   static constexpr int kCells = 32 * 32 * 32;
 
   // Builds the index of the palette: at most 256 entries, at least one.
-  explicit TNearestColor(const std::vector<TRGBQuad>& palette, const TTaskRunner& run = RunInOrder);
+  explicit TNearestColor(const std::vector<TRGBQuad>& palette);
 
   // Looks up in an index built before, as Cells() and Records() gave it, without a copy: the
   // kCells entries (read as aligned 64-bit words) and the records must outlive the matcher.
