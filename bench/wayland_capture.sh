@@ -44,25 +44,22 @@ start_program() {
   wait_for 30 as_sway_user "$exe" --resume || fail "the program did not start: $(cat "$work/$1.err")"
 }
 
-now_ns() { date +%s%N; }
-# Milliseconds of one command, run as the session's user.
+# The clocks are bash's own microseconds (EPOCHREALTIME, its decimal mark dropped), which start
+# no process: the wait for the file looks often, beside the capture it times.
+# Microseconds of one command, run as the session's user.
 timed() {
-  local start end
-  start=$(now_ns)
+  local start=${EPOCHREALTIME/[.,]/}
   as_sway_user "$@" >/dev/null
-  end=$(now_ns)
-  echo $(((end - start) / 1000))
+  echo $((${EPOCHREALTIME/[.,]/} - start))
 }
-# Milliseconds from the hotkey typed on sway's keyboard until the file $1 is there.
+# Microseconds from the hotkey typed on sway's keyboard until the file $1 is there.
 timed_key() {
-  local start end
-  start=$(now_ns)
+  local start=${EPOCHREALTIME/[.,]/}
   as_sway_user wtype -M ctrl -M alt a -m alt -m ctrl
   until [ -e "$1" ]; do
-    (( $(now_ns) - start < 10000000000 )) || fail "no file $1 within 10 s of the hotkey"
+    ((${EPOCHREALTIME/[.,]/} - start < 10000000)) || fail "no file $1 within 10 s of the hotkey"
   done
-  end=$(now_ns)
-  echo $(((end - start) / 1000))
+  echo $((${EPOCHREALTIME/[.,]/} - start))
 }
 median() { sort -n | awk '{ v[NR] = $1 } END { m = int((NR + 1) / 2); printf "%.1f", v[m] / 1000 }'; }
 
