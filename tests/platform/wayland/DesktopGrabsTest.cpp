@@ -6,6 +6,7 @@
 #include "ErrorDisplay.h"
 #include "Exception.h"
 #include "FakeServices.h"
+#include "GrabberPipeline.h"
 #include "SamePixels.h"
 #include "WaylandScreenGrabber.h"
 
@@ -277,27 +278,7 @@ class FakeDesktop {
   FakePortal portal_;
 };
 
-// The capture pipeline with the real grabber, as the program wires it.
-class Pipeline {
- public:
-  Pipeline() {
-    main.CaptureSettings.SavePath = dir.path();
-    main.CaptureSettings.SaveFileName = QStringLiteral("shot");
-    main.CaptureSettings.Color = 4;  // 24-bit BMP, which QImage reads
-  }
-  void Capture(int index) {
-    RunGuarded(fakes.messages, [&] { main.HookHotKey1HotKey(nullptr, index); });
-  }
-  QImage Shot(int number) const { return QImage(dir.filePath(QStringLiteral("shot%1.bmp").arg(number))); }
-  QStringList Files() const { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden); }
-
-  QTemporaryDir dir;
-  FakeServices fakes;
-  WaylandScreenGrabber grabber;
-  TCaptMain main{{fakes.messages, grabber, fakes.tray, fakes.desktop, fakes.printer, *fakes.audio,
-                  fakes.keys, fakes.memory, fakes.workers},
-                 dir.filePath(QStringLiteral("temirio.ini"))};
-};
+using Pipeline = TGrabberPipeline;
 
 TEST(KWinScreenShotTest, TheWorkspaceComesThroughThePipeAtEveryStrideAndFormat) {
   FakeDesktop desktop(FakeDesktop::Offers::KWin);

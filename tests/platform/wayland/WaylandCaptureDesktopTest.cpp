@@ -3,7 +3,7 @@
 // user): the files of the capture pipeline against grim's image of the same screen and against
 // sway's own tree.
 #include "ErrorDisplay.h"
-#include "FakeServices.h"
+#include "GrabberPipeline.h"
 #include "SamePixels.h"
 #include "PatternPixel.h"
 #include "WaylandKeyGrabber.h"
@@ -52,26 +52,7 @@ QRect RectOf(const QJsonValue& value) {
           r.value(u"height").toInt()};
 }
 
-class WaylandCaptureTest : public ::testing::Test {
- protected:
-  WaylandCaptureTest() {
-    main.CaptureSettings.SavePath = dir.path();
-    main.CaptureSettings.SaveFileName = QStringLiteral("shot");
-    main.CaptureSettings.Color = 4;  // 24-bit BMP, which QImage reads
-  }
-  TCaptMainServices Services() {
-    return {fakes.messages, grabber, fakes.tray, fakes.desktop, fakes.printer, *fakes.audio,
-            fakes.keys, fakes.memory, fakes.workers};
-  }
-  QImage Shot(int number) const {
-    return QImage(dir.filePath(QStringLiteral("shot%1.bmp").arg(number)));
-  }
-
-  QTemporaryDir dir;
-  FakeServices fakes;
-  WaylandScreenGrabber grabber;
-  TCaptMain main{Services(), dir.filePath(QStringLiteral("temirio.ini"))};
-};
+class WaylandCaptureTest : public ::testing::Test, public TGrabberPipeline {};
 
 TEST_F(WaylandCaptureTest, TheFilesMatchGrimAndSwaysTree) {
   for (const TCaptureKind kind :
@@ -79,7 +60,7 @@ TEST_F(WaylandCaptureTest, TheFilesMatchGrimAndSwaysTree) {
     EXPECT_EQ(grabber.Refusal(kind), QString());
   }
   for (const int index : {1, 2, 3}) {
-    RunGuarded(fakes.messages, [&] { main.HookHotKey1HotKey(nullptr, index); });
+    Capture(index);
   }
   ASSERT_TRUE(fakes.messages.boxes.empty()) << fakes.messages.boxes[0].text.toStdString();
   const QString grimFile = dir.filePath(QStringLiteral("grim.png"));
@@ -110,7 +91,7 @@ TEST_F(WaylandCaptureTest, TheFilesMatchGrimAndSwaysTree) {
 
 TEST_F(WaylandCaptureTest, RepeatedSharedGrabsStayWholeAfterARest) {
   for (int i = 0; i < 3; ++i) {
-    RunGuarded(fakes.messages, [&] { main.HookHotKey1HotKey(nullptr, 3); });
+    Capture(3);
     grabber.Rest();
   }
   ASSERT_TRUE(fakes.messages.boxes.empty());
@@ -142,25 +123,19 @@ TEST_F(WaylandCaptureTest, SecondOutput_TheWholeScreenIsEveryOutputAtItsPlace) {
 TEST(WaylandCaptureElsewhereTest, WithoutSwaysSocketTheWindowKindsAreRefused) {
   const QByteArray socket = qgetenv("SWAYSOCK");
   qunsetenv("SWAYSOCK");
-  QTemporaryDir dir;
-  FakeServices fakes;
-  WaylandScreenGrabber grabber;
+  TGrabberPipeline pipeline;
   qputenv("SWAYSOCK", socket);
+  const WaylandScreenGrabber& grabber = pipeline.grabber;
   EXPECT_EQ(grabber.Refusal(TCaptureKind::WholeScreen), QString());
   EXPECT_FALSE(grabber.Refusal(TCaptureKind::WindowFrame).isEmpty());
-  TCaptMain main({fakes.messages, grabber, fakes.tray, fakes.desktop, fakes.printer, *fakes.audio,
-                  fakes.keys, fakes.memory, fakes.workers},
-                 dir.filePath(QStringLiteral("temirio.ini")));
-  main.CaptureSettings.SavePath = dir.path();
-  main.CaptureSettings.SaveFileName = QStringLiteral("shot");
+  TCaptMain& main = pipeline.main;
   EXPECT_FALSE(main.HookHotKey1.RegisterShortCut(2, 0xC057));
   EXPECT_EQ(main.HookHotKey1.NotPossibleReason(2), grabber.Refusal(TCaptureKind::WindowFrame));
-  for (const int index : {2, 3, 1}) {
-    RunGuarded(fakes.messages, [&] { main.HookHotKey1HotKey(nullptr, index); });
-  }
-  ASSERT_EQ(fakes.messages.boxes.size(), 2u);
-  EXPECT_EQ(fakes.messages.boxes[0].text, ErrorBoxText(grabber.Refusal(TCaptureKind::WindowFrame)));
-  EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("shot*")}, QDir::Files),
+  for (const int index : {2, 3, 1}) pipeline.Capture(index);
+  const auto& boxes = pipeline.fakes.messages.boxes;
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].text, ErrorBoxText(grabber.Refusal(TCaptureKind::WindowFrame)));
+  EXPECT_EQ(QDir(pipeline.dir.path()).entryList({QStringLiteral("shot*")}, QDir::Files),
             QStringList{QStringLiteral("shot1.bmp")});
 }
 
@@ -170,26 +145,18 @@ TEST(WaylandCaptureElsewhereTest, WithoutSwaysSocketTheWindowKindsAreRefused) {
 TEST(WaylandPortalTest, Portal_TheWholeScreenThroughThePortalMatchesGrim) {
   const QByteArray display = qgetenv("WAYLAND_DISPLAY");
   qputenv("WAYLAND_DISPLAY", "temirio-no-compositor");
-  QTemporaryDir dir;
-  FakeServices fakes;
-  WaylandScreenGrabber grabber;
+  TGrabberPipeline pipeline;
   qputenv("WAYLAND_DISPLAY", display);
   // The session bus's connection delivers the portal's signals once the event loop has run.
   QCoreApplication::processEvents();
-  EXPECT_EQ(grabber.Refusal(TCaptureKind::WholeScreen), QString());
-  EXPECT_FALSE(grabber.Refusal(TCaptureKind::ClientArea).isEmpty());
-  TCaptMain main({fakes.messages, grabber, fakes.tray, fakes.desktop, fakes.printer, *fakes.audio,
-                  fakes.keys, fakes.memory, fakes.workers},
-                 dir.filePath(QStringLiteral("temirio.ini")));
-  main.CaptureSettings.SavePath = dir.path();
-  main.CaptureSettings.SaveFileName = QStringLiteral("shot");
-  main.CaptureSettings.Color = 4;
-  RunGuarded(fakes.messages, [&] { main.HookHotKey1HotKey(nullptr, 1); });
-  ASSERT_TRUE(fakes.messages.boxes.empty()) << fakes.messages.boxes[0].text.toStdString();
-  const QString grimFile = dir.filePath(QStringLiteral("grim.png"));
+  EXPECT_EQ(pipeline.grabber.Refusal(TCaptureKind::WholeScreen), QString());
+  EXPECT_FALSE(pipeline.grabber.Refusal(TCaptureKind::ClientArea).isEmpty());
+  pipeline.Capture(1);
+  const auto& boxes = pipeline.fakes.messages.boxes;
+  ASSERT_TRUE(boxes.empty()) << boxes[0].text.toStdString();
+  const QString grimFile = pipeline.dir.filePath(QStringLiteral("grim.png"));
   Output(QStringLiteral("grim"), {grimFile});
-  ExpectSamePixels(QImage(dir.filePath(QStringLiteral("shot1.bmp"))), QImage(grimFile),
-                   "whole screen through the portal");
+  ExpectSamePixels(pipeline.Shot(1), QImage(grimFile), "whole screen through the portal");
 }
 
 TEST(WaylandKeyGrabberTest, EveryHotKeyIsRefusedWithTheWayAroundIt) {
