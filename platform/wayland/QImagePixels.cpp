@@ -1,10 +1,6 @@
 #include "QImagePixels.h"
 
-#include "Bitmap.h"
 #include "Exception.h"
-#include "ScreencopyImage.h"
-
-#include <cstring>
 
 namespace temirio {
 
@@ -65,24 +61,6 @@ QImage ImageOfRawPixels(const QVariantMap& results, const QByteArray& bytes) {
                            : view.convertToFormat(QImage::Format_RGB32);
   if (image.isNull()) throw Exception(QStringLiteral("メモリが不足しています"));
   return image;
-}
-
-void CopyImageInto(const QImage& image, const TRect& area, TBitmap& into) {
-  const TRect shown = Intersection(area, {0, 0, image.width(), image.height()});
-  for (int y = 0; y < into.Height(); ++y) {
-    std::uint8_t* row = into.ScanLine(y);
-    const int top = area.top + y;
-    if (shown.width == 0 || top < shown.top || top >= shown.top + shown.height) {
-      std::memset(row, 0, static_cast<std::size_t>(into.Width()) * 4);
-      continue;
-    }
-    const int before = shown.left - area.left;
-    const int after = into.Width() - before - shown.width;
-    std::memset(row, 0, static_cast<std::size_t>(before) * 4);
-    std::memcpy(row + before * 4, image.constScanLine(top) + shown.left * 4,
-                static_cast<std::size_t>(shown.width) * 4);
-    std::memset(row + (before + shown.width) * 4, 0, static_cast<std::size_t>(after) * 4);
-  }
 }
 
 }  // namespace temirio

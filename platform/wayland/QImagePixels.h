@@ -1,14 +1,10 @@
 #pragma once
 
-#include "ScreenGrabber.h"
-
 #include <QByteArray>
 #include <QImage>
 #include <QVariantMap>
 
 namespace temirio {
-
-class TBitmap;
 
 // How many bytes the image that KWin described in a reply's results is. Throws
 // temirio::Exception, with the detail the user reads, on results that describe no image we read.
@@ -19,9 +15,5 @@ qint64 RawPixelBytes(const QVariantMap& results);
 // Throws temirio::Exception, with the detail the user reads, on results that do not describe
 // `bytes`.
 QImage ImageOfRawPixels(const QVariantMap& results, const QByteArray& bytes);
-
-// Copies `area` of `image` (QImage::Format_RGB32, which is BGRX in memory, at 0, 0) into
-// `into`, a pfDevice image of the area's size; what lies outside the image is black.
-void CopyImageInto(const QImage& image, const TRect& area, TBitmap& into);
 
 }  // namespace temirio

@@ -48,6 +48,14 @@ void Compose(const std::vector<WaylandScreenCopy::TPlacedCopy>& copies, const TR
   for (const auto& placed : copies) CopyOutputInto(placed.copy, placed.output.logical, area, into);
 }
 
+// A picture of the screen (KWin's, the portal's) as the one output's copy at the screen's origin;
+// `image`, an RGB32 one, holds the pixels for as long as the copy is used.
+std::vector<WaylandScreenCopy::TPlacedCopy> CopiesOfImage(const QImage& image) {
+  const TOutputCopy copy{image.constBits(), image.width(), image.height(),
+                         static_cast<int>(image.bytesPerLine()), kShmXrgb8888, false};
+  return {{copy, TOutputPlace{{0, 0, image.width(), image.height()}}}};
+}
+
 }  // namespace
 
 WaylandScreenGrabber::WaylandScreenGrabber()
@@ -133,29 +141,20 @@ std::optional<TRect> WaylandScreenGrabber::ForegroundWindowFrame() { return Acti
 
 std::optional<TRect> WaylandScreenGrabber::ForegroundClientArea() { return ActiveWindow(false); }
 
+// Both take from the compositor's copies of its outputs, or from a picture of KWin's or the
+// portal's, which lent_ keeps for as long as its copy is used.
 void WaylandScreenGrabber::Grab(const TRect& area, TBitmap& into) {
   CheckImageOf(area, into);
-  if (plan_.screen == TScreenSource::ScreenCopy) {
-    Compose(Connected().CopyOutputs(), area, into);
-    return;
-  }
-  CopyImageInto(TakeHeldOrWholeScreen(), area, into);
+  const bool compositor = plan_.screen == TScreenSource::ScreenCopy;
+  if (!compositor) lent_ = TakeHeldOrWholeScreen();
+  Compose(compositor ? Connected().CopyOutputs() : CopiesOfImage(lent_), area, into);
 }
 
 void WaylandScreenGrabber::GrabShared(const TRect& area, TBitmap& into) {
   CheckImageOf(area, into);
-  if (plan_.screen != TScreenSource::ScreenCopy) {
-    QImage image = TakeHeldOrWholeScreen();
-    if (area == TRect{0, 0, image.width(), image.height()}) {
-      lent_ = std::move(image);
-      into.Borrow(lent_.width(), lent_.height(), lent_.bits(),
-                  static_cast<int>(lent_.bytesPerLine()));
-    } else {
-      CopyImageInto(image, area, into);
-    }
-    return;
-  }
-  const auto copies = Connected().CopyOutputs();
+  const bool compositor = plan_.screen == TScreenSource::ScreenCopy;
+  if (!compositor) lent_ = TakeHeldOrWholeScreen();
+  const auto copies = compositor ? Connected().CopyOutputs() : CopiesOfImage(lent_);
   if (copies.size() == 1) {
     const TOutputCopy& copy = copies.front().copy;
     const bool ourLayout = !copy.yInvert &&

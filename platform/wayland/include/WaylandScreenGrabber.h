@@ -51,7 +51,7 @@ class WaylandScreenGrabber : public IScreenGrabber {
   std::unique_ptr<WaylandScreenCopy> copy_;
   QString swaySocket_;
   std::optional<QImage> held_;  // taken for the next Grab
-  QImage lent_;                 // lent by the last GrabShared
+  QImage lent_;                 // the picture the last grab took from
 };
 
 }  // namespace temirio
