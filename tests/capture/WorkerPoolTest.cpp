@@ -83,9 +83,9 @@ TEST(WorkerPoolTest, APostedJobThatThrowsEndsNothing) {
   EXPECT_EQ(done, 11);
 }
 
-// Awake workers take batches and posted jobs as sleeping ones do; the holders may overlap, and
-// the workers sleep again once the last one has gone.
-TEST(WorkerPoolTest, AwakeWorkersTakeTheWorkAndSleepOnceNobodyKeepsThemAwake) {
+// Awake workers take batches, failing ones too, and posted jobs as sleeping ones do; the holders
+// may overlap, and the pool counts itself awake until the last one has gone.
+TEST(WorkerPoolTest, AwakeWorkersTakeTheWorkWhileTheirHoldersOverlap) {
   TWorkerPool pool(3);
   EXPECT_FALSE(pool.Awake());
   std::atomic<int> done{0};
